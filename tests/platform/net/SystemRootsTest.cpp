@@ -1,10 +1,14 @@
 #include "platform/net/SystemRoots.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,6 +86,9 @@ protected:
     static ServerTrust::Result evaluate(const Issued& issued) {
         return ServerTrust("127.0.0.1", issued.identity.chainDER).evaluateWithAnchors({}, false);
     }
+    static std::string verdict(const SystemRoots& roots, const Issued& issued) {
+        return TestRoots::handshakeVerdict(roots, issued.identity.chainDER);
+    }
 
     std::string folder;
     std::string bundle;
@@ -90,8 +97,7 @@ protected:
 // A folder of thousands of distinct roots, the chains' own among them: each chain is judged by the files
 // its names lead to, read in a few kilobytes where the folder holds megabytes. The folder's two entries
 // under one hash (a root's old and new key, the same subject) are both read; and a root the folder holds
-// only as issued by another of its roots (cross-signed) leads to that root, which alone ends the chain as
-// the evaluation asks (no partial chain).
+// only as issued by another of its roots (cross-signed) ends the chain.
 TEST_F(SystemRootsTest, AFolderOfThousandsOfDistinctRootsIsReadOnlyWhereTheChainsNamesLead) {
     const auto decoys = TestRoots::distinct(3000, "Kestrune Decoy Root");
     ASSERT_EQ(decoys.size(), 3000u);
@@ -206,6 +212,164 @@ TEST_F(SystemRootsTest, ARootsFileLargerThanAnyBundleIsSkippedUnreadWithALogLine
     // refused, and the bundle skipped as one that cannot be read.
     EXPECT_TRUE(log.contains("the certificate bundle /proc/self/pagemap cannot be read"))
         << ::testing::PrintToString(log.lines());
+}
+
+// The lines of the log that name the text.
+size_t linesNaming(const testsupport::LogCapture& log, const std::string& text) {
+    size_t count = 0;
+    for (const auto& line : log.lines()) count += line.find(text) != std::string::npos;
+    return count;
+}
+
+// A certificate folder that cannot be searched (its path a symbolic link to itself, a file in its place,
+// a folder without permission to search it) is left out of each check at its first entry, and said once
+// for the roots' life, where it cost every check a look and a log line for each of the 64 numbered
+// entries of every name its chain led to: the chains are judged by the bundle alone, and the log holds
+// that one line. Once the folder can be searched again, the next check finds the roots it holds. The
+// permission is checked as a user without the right to search it: this process's, or, where it runs as
+// the superuser (who may search every folder), a process of its own given up to an unprivileged user.
+TEST_F(SystemRootsTest, AFolderThatCannotBeSearchedIsLeftOutOfEveryCheckAndSaidOnce) {
+    const Issued bundled = issue("Kestrune Bundled Test Root");
+    const Issued stranger = issue("Kestrune Unknown Test Root");
+    const Issued inFolder = issue("Kestrune Folder Test Root");
+    std::ofstream(bundle) << bundled.root.certificatePEM;
+    enum Kind { Loop, File, NoPermission };
+    // The failures of one kind, said; none when all is as it should be.
+    const auto failuresOf = [&](Kind kind) {
+        const std::string unsearchable = home() + "/unsearchable-" + std::to_string(kind);
+        bool made = false;
+        if (kind == Loop) made = symlink(unsearchable.c_str(), unsearchable.c_str()) == 0;
+        if (kind == File) made = static_cast<bool>(std::ofstream(unsearchable) << "no folder");
+        if (kind == NoPermission)
+            made = std::filesystem::create_directory(unsearchable) &&
+                   !TestRoots::addToFolder(unsearchable, inFolder.root.certificatePEM).empty() &&
+                   chmod(unsearchable.c_str(), 0600) == 0;
+        if (!made) return std::string("the folder could not be made");
+        setenv(X509_get_default_cert_dir_env(), unsearchable.c_str(), 1);
+        std::string failures;
+        const auto expect = [&](bool holds, const std::string& what) {
+            if (!holds) failures += what + "; ";
+        };
+        const SystemRoots roots(nullptr, nullptr);
+        testsupport::LogCapture log;
+        for (int round = 0; round < 3; ++round) {
+            expect(verdict(roots, bundled) == "trusted", "the bundle's root not trusted");
+            expect(verdict(roots, stranger) == "refused: unable to get local issuer certificate",
+                   "the stranger not refused as unknown");
+            expect(verdict(roots, inFolder) == "refused: unable to get local issuer certificate",
+                   "the folder's root trusted while the folder cannot be searched");
+        }
+        const std::string reason = std::strerror(kind == Loop ? ELOOP : kind == File ? ENOTDIR : EACCES);
+        expect(log.lines().size() == 1 && linesNaming(log, "the certificate folder " + unsearchable +
+                                                               " cannot be searched (" + reason + ")") == 1,
+               "not said once");
+        // Searchable again.
+        std::error_code ignored;
+        std::filesystem::permissions(unsearchable, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(unsearchable, ignored);
+        expect(std::filesystem::create_directory(unsearchable) &&
+                   !TestRoots::addToFolder(unsearchable, inFolder.root.certificatePEM).empty(),
+               "the folder could not be made anew");
+        expect(verdict(roots, inFolder) == "trusted", "the folder's root not found once it can be searched");
+        expect(log.lines().size() == 1, "more said");
+        if (!failures.empty()) {
+            const auto lines = log.lines();
+            failures += std::to_string(lines.size()) + " lines logged";
+            for (size_t i = 0; i < std::min<size_t>(lines.size(), 5); ++i) failures += "; " + lines[i];
+        }
+        return failures;
+    };
+    EXPECT_EQ(failuresOf(Loop), "");
+    EXPECT_EQ(failuresOf(File), "");
+    if (geteuid() != 0) {
+        EXPECT_EQ(failuresOf(NoPermission), "");
+        return;
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto asAnUnprivilegedUser = [&] {
+        // Everything the test made becomes the user's, so that it may read the bundle and remove it all.
+        constexpr uid_t kNobody = 65534;
+        bool given = lchown(home().c_str(), kNobody, kNobody) == 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home()))
+            given = given && lchown(entry.path().c_str(), kNobody, kNobody) == 0;
+        given = given && setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+        const std::string failures = given ? failuresOf(NoPermission) : "could not become another user";
+        fprintf(stderr, "as user %d: %s\n", static_cast<int>(geteuid()), failures.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(home(), ignored);
+        return failures.empty();
+    };
+    EXPECT_EXIT(std::_Exit(asAnUnprivilegedUser() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// The bounds' log lines say what happened. A folder that holds exactly the 64 entries read under a hash
+// (".0" to ".63") is read whole, its last entry's root trusted, and not said to hold more; one that holds
+// a 65th is. An entry that would take a chain past what it may read of the folders is said to meet that
+// bound, not to be larger than any bundle (it is a few hundred bytes). A bundle that holds no certificate
+// says so, and why, rather than that it cannot be read.
+TEST_F(SystemRootsTest, TheBoundsAndAnEmptyBundleAreSaidAsTheyAre) {
+    const Issued lastOfMany = issue("Kestrune Sixty-Fourth Entry Test Root");
+    const Issued beyondBudget = issue("Kestrune Test Root Beyond The Budget");
+    const Issued bundled = issue("Kestrune Bundled Test Root");
+    std::ofstream(bundle) << bundled.root.certificatePEM;
+    const auto others = TestRoots::distinct(SystemRoots::kMostEntriesPerName - 1, "Kestrune Other Root");
+    ASSERT_EQ(others.size(), static_cast<size_t>(SystemRoots::kMostEntriesPerName - 1));
+    const std::string name = LoopbackServer::hashedName(lastOfMany.root);
+    const std::string stem = folder + "/" + name.substr(0, name.size() - 1);
+    // Entries under the root's hash that hold roots of other subjects, which its name does not promise.
+    for (int entry = 0; entry < SystemRoots::kMostEntriesPerName - 1; ++entry)
+        std::ofstream(stem + std::to_string(entry)) << others[static_cast<size_t>(entry)].pem;
+    ASSERT_EQ(TestRoots::addToFolder(folder, lastOfMany.root.certificatePEM),
+              stem + std::to_string(SystemRoots::kMostEntriesPerName - 1));
+    {
+        testsupport::LogCapture log;
+        const SystemRoots roots(nullptr, nullptr);
+        EXPECT_EQ(verdict(roots, lastOfMany), "trusted");
+        EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
+        ASSERT_EQ(TestRoots::addToFolder(folder, lastOfMany.root.certificatePEM),
+                  stem + std::to_string(SystemRoots::kMostEntriesPerName));
+        EXPECT_EQ(verdict(roots, lastOfMany), "trusted");
+        EXPECT_EQ(
+            linesNaming(log, "holds more than 64 entries for " + name.substr(0, 8) + "; " + stem + "64"), 1u)
+            << ::testing::PrintToString(log.lines());
+        EXPECT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.lines());
+    }
+
+    // What the chain may read, all but 100 bytes, taken by the first entry under the root's hash.
+    const std::string budgetStem = folder + "/" + LoopbackServer::hashedName(beyondBudget.root).substr(0, 9);
+    ASSERT_TRUE(makeSparseFile(budgetStem + "0", SystemRoots::kMostFolderBytesPerChain - 100));
+    ASSERT_EQ(TestRoots::addToFolder(folder, beyondBudget.root.certificatePEM), budgetStem + "1");
+    {
+        testsupport::LogCapture log;
+        const SystemRoots roots(nullptr, nullptr);
+        EXPECT_EQ(verdict(roots, beyondBudget), "refused: unable to get local issuer certificate");
+        const std::string most = std::to_string(SystemRoots::kMostFolderBytesPerChain);
+        EXPECT_EQ(
+            linesNaming(log, "a chain has had " +
+                                 std::to_string(SystemRoots::kMostFolderBytesPerChain - 100) + " of the " +
+                                 most + " bytes it may read of the certificate folders; the entry " +
+                                 budgetStem + "1 ("),
+            1u)
+            << ::testing::PrintToString(log.lines());
+        EXPECT_EQ(linesNaming(log, "more than any bundle"), 0u) << ::testing::PrintToString(log.lines());
+    }
+
+    const std::vector<std::pair<std::string, std::string>> empty = {
+        {"", "(it is empty)"},
+        {"no roots here\n", "(it holds no PEM block)"},
+        {"-----BEGIN PRIVATE KEY-----\nbm90IGEga2V5\n-----END PRIVATE KEY-----\n",
+         "(none of its PEM blocks is a certificate)"},
+    };
+    for (const auto& [text, why] : empty) {
+        SCOPED_TRACE(why);
+        std::ofstream(bundle, std::ios::trunc) << text;
+        testsupport::LogCapture log;
+        const SystemRoots roots(nullptr, nullptr);
+        EXPECT_EQ(verdict(roots, bundled), "refused: unable to get local issuer certificate");
+        EXPECT_EQ(linesNaming(log, "the certificate bundle " + bundle + " holds no certificate " + why), 1u)
+            << ::testing::PrintToString(log.lines());
+        EXPECT_EQ(linesNaming(log, "cannot be read"), 0u) << ::testing::PrintToString(log.lines());
+    }
 }
 
 // The subject's hash is found from the certificate's outer elements alone, as OpenSSL finds it decoding
