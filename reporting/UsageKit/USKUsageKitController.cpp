@@ -4,6 +4,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/ProcessActivities.h"
+#include "platform/base/Quit.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/StandardFolders.h"
 #include "reporting/UsageKit/USKLogger.h"
@@ -116,7 +117,8 @@ void USKUsageKitController::setUp(const std::optional<std::string>& betaToken) {
     networkRetryHandler_ = std::make_shared<USKNetworkRetryHandler>();
     uploader_ = USKUploader::uploaderWithQueue_delegate(eventQueue_, weak_from_this());
     nimbusAnalyticsBridge_ = std::make_shared<USKNimbusAnalyticsBridge>();
-    cleanupAndProcessExistingFiles();
+    // What earlier runs left is for a launch that can send it; after the quit it stays as it is.
+    if (!platform::Quit::hasBegun()) cleanupAndProcessExistingFiles();
 }
 
 std::shared_ptr<USKCrashMetadata>
@@ -221,15 +223,17 @@ void USKUsageKitController::enqueueEvent(const std::shared_ptr<USKEvent>& event)
 
 void USKUsageKitController::addWrite(const std::shared_ptr<USKEvent>& event,
                                      const std::shared_ptr<USKMetadataSerializable>& metadata,
-                                     const std::shared_ptr<Operation>& activity, bool flushes) {
+                                     const std::shared_ptr<Operation>& activity, bool flushes,
+                                     std::function<void(bool)> written) {
     auto write = std::make_shared<USKWriteEventOperation>(event, metadata, currentLogURL_);
     // Each event on disk is one line of the application's log when asked: the kit's debug mode, or a
     // scenario, whose timeline is made of the "Outcome: " lines. Said always, they would fill the log of
     // every launch with what the event log already keeps.
-    std::weak_ptr<USKWriteEventOperation> written = write;
-    write->setCompletionBlock([written, flushes] {
+    std::weak_ptr<USKWriteEventOperation> self = write;
+    write->setCompletionBlock([self, flushes, written] {
+        auto operation = self.lock();
+        if (written) written(operation && operation->success());
         if (!USKLogger::sharedLogger().debugMode() && !eventsSaidInLog()) return;
-        auto operation = written.lock();
         if (!operation || !operation->success() || !operation->event()) return;
         USKSystemLog("Outcome: analytics event \"%s\" recorded%s", operation->event()->name().c_str(),
                      flushes ? "; the log is flushed" : "");
@@ -272,13 +276,51 @@ void USKUsageKitController::logCrashEvent(const std::shared_ptr<USKCrashEvent>& 
 void USKUsageKitController::recordCrashEvent(const std::shared_ptr<USKCrashEvent>& event,
                                              const std::shared_ptr<Operation>& activity) {
     USKLogger::sharedLogger().log("Attempting to log %s", event->name().c_str());
-    if (!shouldLogEvent()) return;
-    if (discardedBySampling(*event)) return;
+    // An event this kit will never record is settled as well as one on disk: told again, it would only
+    // be dropped again.
+    if (!shouldLogEvent() || discardedBySampling(*event)) {
+        announceCrashEventSettled(*event);
+        return;
+    }
     // A write queued for the current log counts as well as one done: at start the launch event's write
     // may still wait behind this step, and the crash event must not share its log.
     if (currentLogHasWrites_ || platform::Files::exists(currentLogURL_)) rotateAndSubmitCurrentLog();
-    addWrite(event, previousExecutionMetadata_, activity, true);
+    // Announced from the write's own completion, as soon after the line is on disk as can be: a launch
+    // that ends between the two tells the crash again.
+    addWrite(event, metadataForCrashEvent(*event), activity, true, [event](bool onDisk) {
+        if (onDisk) announceCrashEventSettled(*event);
+    });
     rotateAndSubmitCurrentLog();
+}
+
+std::shared_ptr<USKMetadataSerializable> USKUsageKitController::metadataForCrashEvent(
+    const USKCrashEvent& event) const {
+    if (event.crashedLaunchMetadata()) return std::make_shared<USKCrashMetadata>(event.crashedLaunchMetadata());
+    // Without a session the crash is the previous launch's, as this kit's own rotation of the metadata
+    // knows it.
+    if (!event.crashedSession()) return previousExecutionMetadata_;
+    const std::string& session = *event.crashedSession();
+    // The launch kept no metadata of its own (it crashed before it could, or an older version left the
+    // report): the rotated one when it is that launch's, else this launch's named after the one that
+    // crashed, never another launch's session.
+    if (previousExecutionMetadata_ && previousExecutionMetadata_->rawMetadataDictionary()) {
+        const auto& previous = *previousExecutionMetadata_->rawMetadataDictionary();
+        if (const auto found = previous.find("session_id");
+            found != previous.end() && found->second.string() && *found->second.string() == session)
+            return previousExecutionMetadata_;
+    }
+    const double started = event.crashTimestamp().timeIntervalSince1970();
+    auto named = metadata_->dictionaryRepresentationWithStartTime(started > 0 ? static_cast<uint64_t>(started) : 0)
+                     .value_or(platform::Value::Dictionary{});
+    named["session_id"] = platform::Value(session);
+    return std::make_shared<USKCrashMetadata>(std::move(named));
+}
+
+void USKUsageKitController::announceCrashEventSettled(const USKCrashEvent& event) {
+    if (!event.crashedSession()) return;
+    platform::NotificationCenter::defaultCenter().post(
+        RKTCrashEventSettledNotification, nullptr,
+        platform::Value(platform::Value::Dictionary{{"session_id", platform::Value(*event.crashedSession())}}));
 }
 
 void USKUsageKitController::logEventToNimbus(const std::shared_ptr<USKEvent>& event) {
@@ -296,6 +338,14 @@ bool USKUsageKitController::shouldSubmitLogAtURL(const std::string& logURL) cons
 }
 
 void USKUsageKitController::rotateAndSubmitCurrentLog() {
+    // Once the quit has begun nothing is sent: the log stays on disk as it is, and a later launch
+    // compresses, packages and sends it with whatever else an earlier run left. Doing that work here
+    // would only hold the quit.
+    if (platform::Quit::hasBegun()) {
+        currentLogURL_ = generateNewLogPath();
+        currentLogHasWrites_ = false;
+        return;
+    }
     auto activity = USKActivityOperation::operationByStartingActivityName_options(
         prefixed(".RotateAndSubmit"), kRotateOptions);
     const std::string log = currentLogURL_;

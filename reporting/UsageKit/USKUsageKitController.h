@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -111,9 +112,15 @@ private:
                           const std::shared_ptr<Operation>& activity);
     bool discardedBySampling(const USKEvent& event) const;
     // Queues the event's write to the current log; `flushes`: the log is rotated right after it.
+    // `written`, when given, hears right after the write whether the line is on disk.
     void addWrite(const std::shared_ptr<USKEvent>& event,
                   const std::shared_ptr<class USKMetadataSerializable>& metadata,
-                  const std::shared_ptr<Operation>& activity, bool flushes);
+                  const std::shared_ptr<Operation>& activity, bool flushes,
+                  std::function<void(bool)> written = nullptr);
+    // The metadata that heads a crash event's log: the crashed launch's own (see USKCrashEvent).
+    std::shared_ptr<class USKMetadataSerializable> metadataForCrashEvent(const USKCrashEvent& event) const;
+    // Tells the crash kit that the crash of the event's launch is settled: on disk, or never to be.
+    static void announceCrashEventSettled(const USKCrashEvent& event);
     void checkQueue(const char* operation) const;
 
     const std::string rootDirectory_;

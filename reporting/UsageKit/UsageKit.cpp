@@ -1,8 +1,10 @@
 #include "reporting/UsageKit/UsageKit.h"
 
+#include "platform/base/Clock.h"
 #include "reporting/UsageKit/USKLogger.h"
 #include "reporting/UsageKit/USKUsageKitController.h"
 #include "reporting/UsageKit/events/USKEvent.h"
+#include "reporting/UsageKit/events/USKMetadata.h"
 #include "reporting/core/RKTIdentifiers.h"
 #include "reporting/core/ReportKit.h"
 
@@ -36,6 +38,19 @@ std::shared_ptr<RKTKitClass> UsageKit::kitClass() {
         const platform::Date* date = arguments.empty() ? nullptr : arguments[0].date();
         logPreviousSessionCrashedOnDate(date ? std::optional<platform::Date>(*date) : std::nullopt);
         return platform::Value();
+    });
+    kitClass->setClassOperation("logCrashOfSession:onDate:withMetadata:", [text](const Arguments& arguments) {
+        const auto session = text(arguments, 0);
+        if (!session) return platform::Value();
+        const platform::Date* date = arguments.size() > 1 ? arguments[1].date() : nullptr;
+        const platform::Value::Dictionary* metadata = arguments.size() > 2 ? arguments[2].dictionary() : nullptr;
+        logCrashOfSession_onDate_withMetadata(
+            *session, date ? std::optional<platform::Date>(*date) : std::nullopt,
+            metadata ? std::optional<platform::Value::Dictionary>(*metadata) : std::nullopt);
+        return platform::Value();
+    });
+    kitClass->setClassOperation("metadataForLaunchWithBetaToken:", [text](const Arguments& arguments) {
+        return platform::Value(metadataForLaunchWithBetaToken(text(arguments, 0)));
     });
     kitClass->setClassOperation("logCustomEventWithName:customAttributes:",
                                 [text](const Arguments& arguments) {
@@ -122,6 +137,23 @@ void UsageKit::logPreviousSessionCrashedOnDate(const std::optional<platform::Dat
     if (!date) return;
     auto controller = sharedInstance().usageKitController();
     if (controller) controller->logCrashEvent(std::make_shared<USKCrashEvent>(*date, 0));
+}
+
+void UsageKit::logCrashOfSession_onDate_withMetadata(const std::string& session,
+                                                     const std::optional<platform::Date>& date,
+                                                     const std::optional<platform::Value::Dictionary>& metadata) {
+    auto controller = sharedInstance().usageKitController();
+    if (!controller) return;  // still owed: the crash kit tells it again at a later launch
+    auto event = std::make_shared<USKCrashEvent>(date.value_or(platform::Date::now()), 0);
+    event->setCrashedLaunch(session, metadata);
+    controller->logCrashEvent(event);
+}
+
+platform::Value::Dictionary UsageKit::metadataForLaunchWithBetaToken(const std::optional<std::string>& betaToken) {
+    const double now = platform::Clock::now();
+    return USKMetadata(ReportKit::sharedSDK(), betaToken)
+        .dictionaryRepresentationWithStartTime(now > 0 ? static_cast<uint64_t>(now) : 0)
+        .value_or(platform::Value::Dictionary{});
 }
 
 void UsageKit::logCustomEventWithName_customAttributes(const std::string& name,

@@ -26,8 +26,9 @@ public:
 
     static UsageKit& sharedInstance();
     // The kit class the core registers ("UsageKit", adopting the kit interface). It answers by name the
-    // class operations the crash kit asks for: "startWithBetaToken:", "logPreviousSessionCrashedOnDate:"
-    // and "logCustomEventWithName:customAttributes:".
+    // class operations the crash kit asks for: "startWithBetaToken:", "logPreviousSessionCrashedOnDate:",
+    // "logCrashOfSession:onDate:withMetadata:", "metadataForLaunchWithBetaToken:" and
+    // "logCustomEventWithName:customAttributes:".
     static std::shared_ptr<RKTKitClass> kitClass();
     // Puts the kit class in the class list, where the registry and the crash kit find it.
     static void registerKitClass();
@@ -40,6 +41,16 @@ public:
 
     static void startWithBetaToken(const std::optional<std::string>& betaToken);
     static void logPreviousSessionCrashedOnDate(const std::optional<platform::Date>& date);
+    // The crash of an earlier launch, named by its session, headed by the metadata that launch kept
+    // (none: see USKUsageKitController::metadataForCrashEvent). Once the event is on disk the kit posts
+    // RKTCrashEventSettledNotification for the session. A date of none is taken as now: the crash still
+    // counts.
+    static void logCrashOfSession_onDate_withMetadata(const std::string& session,
+                                                      const std::optional<platform::Date>& date,
+                                                      const std::optional<platform::Value::Dictionary>& metadata);
+    // The metadata this launch's events are headed by, as the crash kit keeps it with the launch's report
+    // (its start time now). Any thread, before the kit starts too.
+    static platform::Value::Dictionary metadataForLaunchWithBetaToken(const std::optional<std::string>& betaToken);
     static void logCustomEventWithName_customAttributes(const std::string& name,
                                                         const Attributes& attributes);
     static void logSignUpWithMethod_success_customAttributes(const Argument& method, const Argument& success,

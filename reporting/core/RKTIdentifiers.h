@@ -10,4 +10,9 @@ constexpr const char* RKTCoreReverseDomainPrefix = "com.reportkit.core";
 constexpr const char* RKTCrashKitReverseDomainPrefix = "com.reportkit";
 constexpr const char* RKTUsageKitReverseDomainPrefix = "com.reportkit.usage";
 
+// Posted by the analytics kit, on its event queue, once the crash event it was handed for an earlier
+// launch is on disk, or once it has decided never to record it (collection off, sampled out). The
+// userInfo's "session_id" names the launch that crashed; the crash kit then counts that crash as told.
+constexpr const char* RKTCrashEventSettledNotification = "com.reportkit.usage.CrashEventSettled";
+
 }  // namespace reporting

@@ -105,13 +105,13 @@ LoopbackServer::Answer json(const std::string& body) {
     return {200, {{"Content-Type", "application/json"}}, body, 0};
 }
 
-// Waits until `done` answers true, asking again at each of the kernel's `events` on the file or folder, for
-// `seconds` at most; answers what `done` last said.
-bool waitOnFileEvents(const std::string& path, uint32_t events, double seconds,
+// Waits until `done` answers true, asking again at each of the kernel's `events` on the files or folders,
+// for `seconds` at most; answers what `done` last said.
+bool waitOnFileEvents(const std::vector<std::string>& paths, uint32_t events, double seconds,
                       const std::function<bool()>& done) {
     const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (fd < 0) return done();
-    inotify_add_watch(fd, path.c_str(), events);
+    for (const auto& path : paths) inotify_add_watch(fd, path.c_str(), events);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     bool finished = done();
     while (!finished) {
@@ -129,6 +129,11 @@ bool waitOnFileEvents(const std::string& path, uint32_t events, double seconds,
     }
     ::close(fd);
     return finished;
+}
+
+bool waitOnFileEvents(const std::string& path, uint32_t events, double seconds,
+                      const std::function<bool()>& done) {
+    return waitOnFileEvents(std::vector<std::string>{path}, events, seconds, done);
 }
 
 // A launched application: its output goes to a file; it is waited for without polling.
@@ -385,6 +390,40 @@ protected:
     std::string reportStore() const {
         return home() + "/.cache/com.reportkit.data/" + kBundleIdentifier + "/v3";
     }
+    std::string eventsFolder() const {
+        return home() + "/.cache/com.reportkit.data/" + kBundleIdentifier + "/analytics/v2/events";
+    }
+    // Waits, within the budget, until the launch has shown its window, told the analytics kit of every
+    // crash it was owed, and sent every event on disk (its events folder keeps no log, compressed log or
+    // package): whatever the server has heard by then is all it will hear of them. A launch with nothing
+    // left to send ends the wait at once, whether or not what the test looks for came.
+    bool waitUntilEverythingIsSent(const Launch& launch, const WaitBudget& budget) {
+        if (!launch.waitForOutput("Outcome: the settings window is shown", budget.left())) return false;
+        const std::string owed = reportStore() + "/crash-events/owed";
+        platform::Files::createDirectories(owed, 0700);
+        const auto done = [&] {
+            if (!platform::Files::listDirectory(owed).empty()) return false;
+            for (const auto& name : platform::Files::listDirectory(eventsFolder()))
+                if (name[0] != '.' && (name.ends_with(".log") || name.ends_with(".gz") ||
+                                       name.ends_with(".multipartmime")))
+                    return false;
+            return true;
+        };
+        return waitOnFileEvents({owed, eventsFolder()},
+                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE, budget.left(),
+                                done);
+    }
+    // The name of the one report folder in active that `before` did not hold: the session of the launch
+    // that made it.
+    std::string newReportIn(const std::vector<std::string>& before) const {
+        std::string made;
+        for (const auto& name : platform::Files::listDirectory(reportStore() + "/active"))
+            if (std::find(before.begin(), before.end(), name) == before.end()) {
+                EXPECT_TRUE(made.empty()) << "two new reports: " << made << ", " << name;
+                made = name;
+            }
+        return made;
+    }
     // A launch that crashes during its start-up, its record's crashed thread then given `frames` frames.
     void crashAtStartUpWithFrames(size_t frames, const WaitBudget& budget, LongRecord& made) {
         server.enqueue(settingsPath(), json(settings(true)));
@@ -444,6 +483,38 @@ std::string eventTextOf(const LoopbackServer::Request& request) {
             if (part.fileName && part.fileName->ends_with(".gz"))
                 text += uploadtest::gunzip(part.content).value_or("");
     return text;
+}
+
+// The session heading each app_crashed event the uploads carried, one entry per event: the metadata line
+// that begins the event's log.
+std::multiset<std::string> crashedSessions(const std::vector<LoopbackServer::Request>& uploads) {
+    std::multiset<std::string> sessions;
+    for (const auto& upload : uploads) {
+        const std::string type = upload.header("Content-Type").value_or("");
+        const auto boundary = type.find("boundary=");
+        if (boundary == std::string::npos) continue;
+        const auto parts = uploadtest::parseMultipart(upload.body, type.substr(boundary + 9));
+        if (!parts) continue;
+        for (const auto& part : *parts) {
+            if (!part.fileName || !part.fileName->ends_with(".gz")) continue;
+            std::istringstream lines(uploadtest::gunzip(part.content).value_or(""));
+            std::string session = "(no metadata line)";
+            for (std::string line; std::getline(lines, line);) {
+                // milliseconds, name, length, JSON
+                const size_t first = line.find('\t'), second = line.find('\t', first + 1),
+                             third = line.find('\t', second + 1);
+                if (third == std::string::npos) continue;
+                const std::string name = line.substr(first + 1, second - first - 1);
+                if (name == "metadata") {
+                    const auto json = nlohmann::json::parse(line.substr(third + 1), nullptr, false);
+                    session = json.is_object() ? json.value("session_id", "(none)") : "(unreadable)";
+                } else if (name == "app_crashed") {
+                    sessions.insert(session);
+                }
+            }
+        }
+    }
+    return sessions;
 }
 
 // How many events of the kind ("app_crashed") the uploads carried, all together.
@@ -787,6 +858,7 @@ TEST_F(ApplicationCrashReportTest, AQuitWhileTheUrgentSendWaitsEndsAtOnceAndALat
         const auto status = early->waitForExit(std::min(kLaunchLimitSeconds, budget.left()));
         ASSERT_TRUE(status && WIFSIGNALED(*status)) << budget.said() << early->output();
     }
+    const std::string crashed = newReportIn({});
     // Events packages of earlier runs, as the kit leaves them when their uploads did not get through.
     const std::string events =
         home() + "/.cache/com.reportkit.data/" + kBundleIdentifier + "/analytics/v2/events";
@@ -827,26 +899,23 @@ TEST_F(ApplicationCrashReportTest, AQuitWhileTheUrgentSendWaitsEndsAtOnceAndALat
     auto later = launch("later");
     const auto again = waitForRequestsTo(reportsPath(), 2, budget.left());
     const bool sentAndRemoved = waitUntilEmpty(reportStore() + "/prepared", budget.left());
-    // Every pending package reaches the server, byte for byte, among whatever else the launch sends.
-    std::set<std::string> arrived;
-    for (size_t count = eventsBefore + 1; arrived.size() < pending.size(); ++count) {
-        const auto heard = waitForRequestsTo(kEventsPath, count, budget.left());
-        if (heard.size() < count) break;
-        for (const auto& [name, bytes] : pending)
-            if (heard[count - 1].body == bytes) arrived.insert(name);
-    }
-    // The crash the held launch found reaches the analytics service once: the held launch recorded it
-    // (its analytics kit starts whatever the quit) for a later launch to send, since no later launch finds
-    // that report among the crashes it has not told of.
-    for (size_t count = waitForRequestsTo(kEventsPath, 0, 0).size() + 1;
-         eventsNamed(waitForRequestsTo(kEventsPath, 0, 0), "app_crashed") == 0; ++count)
-        if (waitForRequestsTo(kEventsPath, count, budget.left()).size() < count) break;
+    const bool allSent = waitUntilEverythingIsSent(*later, budget);
     later->quit(budget.left());
     ASSERT_EQ(again.size(), 2u) << budget.said() << later->output();
     EXPECT_EQ(again[1].body, sent[0].body) << "the later launch sends the report whole, as it was";
     EXPECT_TRUE(sentAndRemoved) << budget.said();
+    EXPECT_TRUE(allSent) << "events left unsent" << budget.said() << later->output();
+    // Every pending package reaches the server, byte for byte, among whatever else the launch sends.
+    const auto uploads = waitForRequestsTo(kEventsPath, 0, 0);
+    std::set<std::string> arrived;
+    for (size_t i = eventsBefore; i < uploads.size(); ++i)
+        for (const auto& [name, bytes] : pending)
+            if (uploads[i].body == bytes) arrived.insert(name);
     EXPECT_EQ(arrived.size(), pending.size()) << budget.said() << later->output();
-    EXPECT_EQ(eventsNamed(waitForRequestsTo(kEventsPath, 0, 0), "app_crashed"), 1u)
+    // The crash the held launch found reaches the analytics service once, under the launch that crashed:
+    // the held launch may have recorded it (its analytics kit starts whatever the quit), and the later one
+    // finds the report again among those it may tell of.
+    EXPECT_EQ(crashedSessions(uploads), (std::multiset<std::string>{crashed}))
         << budget.said() << output << later->output();
 }
 
@@ -870,11 +939,92 @@ TEST_F(ApplicationCrashReportTest, AFirstLaunchQuitAsTheCrashKitStartsHasItsInst
 
     server.enqueue(settingsPath(), json(settings(true)));
     auto later = launch("later");
-    for (size_t count = 1; eventsNamed(waitForRequestsTo(kEventsPath, 0, 0), "app_installed") == 0; ++count)
-        if (waitForRequestsTo(kEventsPath, count, budget.left()).size() < count) break;
+    const bool allSent = waitUntilEverythingIsSent(*later, budget);
     later->quit(budget.left());
+    EXPECT_TRUE(allSent) << "events left unsent" << budget.said() << later->output();
     const auto uploads = waitForRequestsTo(kEventsPath, 0, 0);
     EXPECT_EQ(eventsNamed(uploads, "app_installed"), 1u) << budget.said() << later->output();
+}
+
+// A start-up crash, and the next launch quit while its crash kit symbolicates and packages that report:
+// the report goes back for a later launch, the quit launch's analytics kit may have recorded the crash,
+// and the later launch finds the report again. The crash reaches the analytics service once, headed by the
+// launch that crashed; it used to be counted again by the later launch, under the quit launch's session.
+TEST_F(ApplicationCrashReportTest, AQuitWhileTheReportIsPreparedCountsTheCrashOnceUnderTheLaunchThatCrashed) {
+    const WaitBudget budget(kQuitTestBudgetSeconds);
+    LongRecord made;
+    ASSERT_NO_FATAL_FAILURE(crashAtStartUpWithFrames(kLongRecordFrames, budget, made));
+    const std::string crashed = platform::Files::lastPathComponent(made.folder);
+    const std::string processing = reportStore() + "/processing";
+    {
+        auto stopped = launch("stopped");
+        ASSERT_TRUE(waitOnFileEvents(processing, IN_MOVED_TO | IN_CREATE, budget.left(),
+                                     [&] { return !platform::Files::listDirectory(processing).empty(); }))
+            << "the work did not begin" << budget.said() << stopped->output();
+        const auto cost = quitAndMeasure(*stopped, budget.left());
+        ASSERT_TRUE(cost) << "not ended by the signal" << budget.said() << stopped->output();
+        expectAPromptQuit(*cost, stopped->output());
+    }
+    server.enqueue(settingsPath(), json(settings(true)));
+    auto later = launch("later");
+    const bool allSent = waitUntilEverythingIsSent(*later, budget);
+    later->quit(budget.left());
+    EXPECT_TRUE(allSent) << "events left unsent" << budget.said() << later->output();
+    EXPECT_EQ(crashedSessions(waitForRequestsTo(kEventsPath, 0, 0)), (std::multiset<std::string>{crashed}))
+        << budget.said() << later->output();
+}
+
+// A start-up crash, and the next launch quit before its crash kit takes the report up (a logout just
+// after the start): its analytics kit, started all the same, tells of no crash, and must not stand for the
+// launch that crashed. The later launch that tells of the crash heads it with the crashed launch's session.
+TEST_F(ApplicationCrashReportTest, AQuitBeforeTheReportIsTakenUpLeavesTheCrashToItsOwnLaunch) {
+    const WaitBudget budget(kQuitTestBudgetSeconds);
+    server.enqueue(settingsPath(), json(settings(true)));
+    {
+        auto early = launch("early", {"KESTRUNE_TEST_CRASH=early"});
+        const auto status = early->waitForExit(std::min(kLaunchLimitSeconds, budget.left()));
+        ASSERT_TRUE(status && WIFSIGNALED(*status)) << budget.said() << early->output();
+    }
+    const std::string crashed = newReportIn({});
+    ASSERT_FALSE(crashed.empty());
+    {
+        auto quit = launch("quit", {"KESTRUNE_TEST_QUIT_AT_KIT_START=1"});
+        const auto status = quit->waitForExit(std::min(kLaunchLimitSeconds, budget.left()));
+        ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
+            << budget.said() << quit->output();
+    }
+    server.enqueue(settingsPath(), json(settings(true)));
+    auto later = launch("later");
+    const bool allSent = waitUntilEverythingIsSent(*later, budget);
+    later->quit(budget.left());
+    EXPECT_TRUE(allSent) << "events left unsent" << budget.said() << later->output();
+    EXPECT_EQ(crashedSessions(waitForRequestsTo(kEventsPath, 0, 0)), (std::multiset<std::string>{crashed}))
+        << budget.said() << later->output();
+}
+
+// A launch that crashes at every start: each sends its predecessor's report at once and crashes before
+// its analytics kit may have that crash on disk, and by then the report has left active. Every crash
+// still reaches the analytics service once, under its own launch; a loop used to count as one crash.
+TEST_F(ApplicationCrashReportTest, FourStartUpCrashesInARowAreEachCountedOnceUnderTheirOwnLaunch) {
+    const WaitBudget budget(kQuitTestBudgetSeconds);
+    std::multiset<std::string> crashed;
+    for (int i = 0; i < 4; ++i) {
+        const auto before = platform::Files::listDirectory(reportStore() + "/active");
+        server.enqueue(settingsPath(), json(settings(true)));
+        auto early = launch("early-" + std::to_string(i), {"KESTRUNE_TEST_CRASH=early"});
+        const auto status = early->waitForExit(std::min(kLaunchLimitSeconds, budget.left()));
+        ASSERT_TRUE(status && WIFSIGNALED(*status)) << budget.said() << early->output();
+        const std::string session = newReportIn(before);
+        ASSERT_FALSE(session.empty()) << early->output();
+        crashed.insert(session);
+    }
+    ASSERT_EQ(crashed.size(), 4u);
+    server.enqueue(settingsPath(), json(settings(true)));
+    auto normal = launch("normal");
+    const bool allSent = waitUntilEverythingIsSent(*normal, budget);
+    normal->quit(budget.left());
+    EXPECT_TRUE(allSent) << "events left unsent" << budget.said() << normal->output();
+    EXPECT_EQ(crashedSessions(waitForRequestsTo(kEventsPath, 0, 0)), crashed) << budget.said() << normal->output();
 }
 
 // A quit while an ordinary upload of a crash report waits for a report server that holds its answer, and

@@ -149,9 +149,23 @@ public:
     void setCrashState(int64_t state) { crashState_ = state; }
     static std::string payloadStringForCrashState(int64_t state);
 
+    // The launch that crashed, when the crash kit named it, and the metadata that launch kept: the event's
+    // log is headed by that launch, and its being on disk is announced for that session. Neither is part
+    // of the event's own line.
+    const std::optional<std::string>& crashedSession() const { return crashedSession_; }
+    const std::optional<platform::Value::Dictionary>& crashedLaunchMetadata() const {
+        return crashedLaunchMetadata_;
+    }
+    void setCrashedLaunch(std::string session, std::optional<platform::Value::Dictionary> metadata) {
+        crashedSession_ = std::move(session);
+        crashedLaunchMetadata_ = std::move(metadata);
+    }
+
 private:
     platform::Date crashTimestamp_;
     int64_t crashState_;
+    std::optional<std::string> crashedSession_;
+    std::optional<platform::Value::Dictionary> crashedLaunchMetadata_;
 };
 
 }  // namespace reporting

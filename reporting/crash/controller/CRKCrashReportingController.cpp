@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Clock.h"
@@ -125,6 +126,7 @@ std::shared_ptr<CRKCrashReportingController> CRKCrashReportingController::initWi
     std::shared_ptr<CRKFileManager> fileManager, std::weak_ptr<CRKCrashReportingControllerDelegate> delegate,
     SubmissionFactory submissionFactory, std::shared_ptr<CRKPermissionPrompt> prompt) {
     std::shared_ptr<CRKCrashReportingController> controller(new CRKCrashReportingController());
+    controller->crashEventLedger_ = std::make_shared<CRKCrashEventLedger>(fileManager->structurePath());
     controller->fileManager_ = std::move(fileManager);
     controller->delegate_ = std::move(delegate);
     controller->submissionFactory_ = std::move(submissionFactory);
@@ -230,6 +232,10 @@ bool CRKCrashReportingController::startWithProfilingMark_betaToken(
         touchLaunchMarker(marker);
     }
     const auto earlierReports = fileManager_->activePathContents();
+    // Before any report moves: a told crash is remembered only while its report may be found again.
+    std::set<std::string> stillFound;
+    for (const auto& path : earlierReports) stillFound.insert(platform::Files::lastPathComponent(path));
+    crashEventLedger_->tidy(stillFound);
     // Held weakly: the signal's thread may run the handler while the kit is let go.
     if (terminationRequestHandler_ == 0) {
         std::weak_ptr<CRKCrashReportingController> weak = weak_from_this();
@@ -240,6 +246,10 @@ bool CRKCrashReportingController::startWithProfilingMark_betaToken(
 
     if (!setupCurrentReport()) platform::logf("[CrashKit:Crash] Unable to setup a new report");
     auto d = delegate();
+    // Kept before anything else can crash this launch: the preparation of an earlier report below may.
+    if (currentReport_ && d)
+        if (const auto metadata = d->analyticsMetadataForLaunch(*this, betaToken))
+            crashEventLedger_->keepLaunchMetadata(currentReport_->path(), *metadata);
     if (currentReport_ && !startCrashReporter(d ? d->APIKeyForCrashReportingController(*this) : std::nullopt,
                                               betaToken, profilingMark)) {
         platform::logf("[CrashKit:Crash] Unable to start crash reporter");

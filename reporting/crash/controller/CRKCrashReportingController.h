@@ -14,6 +14,7 @@
 #include "reporting/core/KitError.h"
 #include "reporting/core/OperationQueue.h"
 #include "reporting/crash/CRKContext.h"
+#include "reporting/crash/store/CRKCrashEventLedger.h"
 #include "reporting/crash/store/CRKFileManager.h"
 #include "reporting/crash/store/CRKInternalReport.h"
 
@@ -88,8 +89,15 @@ public:
     virtual bool reportingController_ensureDeliveryOfUnixSignal(CRKCrashReportingController&, int signal) = 0;
     virtual bool shouldInstallCrashCallback() { return false; }
     virtual void detectedCrash() {}
+    // Called for each report of an earlier launch found in active, before it moves on.
     virtual void reportingController_internalDidDetectReportForLastExecution(
         CRKCrashReportingController&, const std::shared_ptr<CRKInternalReport>& report) = 0;
+    // This launch's analytics metadata, kept with its report so that a crash of this launch is told under
+    // it; none when no analytics kit tells of crashes.
+    virtual std::optional<platform::Value::Dictionary> analyticsMetadataForLaunch(
+        CRKCrashReportingController&, const std::optional<std::string>& /*betaToken*/) {
+        return std::nullopt;
+    }
     // The completion may be called from any thread; only its first call counts.
     virtual void reportingController_didDetectReportForLastExecution_completionHandler(
         CRKCrashReportingController&, const std::shared_ptr<CRKInternalReport>& report,
@@ -150,6 +158,7 @@ public:
     const std::shared_ptr<CRKInternalReport>& currentReport() const { return currentReport_; }
     const std::shared_ptr<OperationQueue>& operationQueue() const { return operationQueue_; }
     const std::shared_ptr<CRKFileManager>& fileManager() const { return fileManager_; }
+    const std::shared_ptr<CRKCrashEventLedger>& crashEventLedger() const { return crashEventLedger_; }
 
     // Internal key names.
     static std::string kitStartTimeKey();
@@ -180,6 +189,7 @@ private:
     void retryUploadForReportAtPath(const std::string& path);
 
     std::shared_ptr<CRKFileManager> fileManager_;
+    std::shared_ptr<CRKCrashEventLedger> crashEventLedger_;
     std::weak_ptr<CRKCrashReportingControllerDelegate> delegate_;
     SubmissionFactory submissionFactory_;
     std::shared_ptr<CRKPermissionPrompt> prompt_;

@@ -77,8 +77,19 @@ void sendToUsageKit(const std::string& selector, const std::vector<platform::Val
     if (usageKit && usageKit->respondsToSelector(selector)) usageKit->performSelector(selector, arguments);
 }
 
-void tellUsageKitOfCrash(const std::optional<platform::Date>& date) {
-    sendToUsageKit("logPreviousSessionCrashedOnDate:", {date ? platform::Value(*date) : platform::Value()});
+constexpr const char* kLogCrashSelector = "logCrashOfSession:onDate:withMetadata:";
+constexpr const char* kLaunchMetadataSelector = "metadataForLaunchWithBetaToken:";
+
+// Whether an analytics kit in the process takes the crashes of earlier launches.
+bool usageKitTakesCrashes() {
+    auto usageKit = RKTKitClass::classNamed("UsageKit");
+    return usageKit && usageKit->respondsToSelector(kLogCrashSelector);
+}
+
+void tellUsageKitOfCrash(const CRKCrashEventLedger::OwedCrash& crash) {
+    sendToUsageKit(kLogCrashSelector,
+                   {platform::Value(crash.session), crash.date ? platform::Value(*crash.date) : platform::Value(),
+                    crash.metadata ? platform::Value(*crash.metadata) : platform::Value()});
 }
 
 }  // namespace
@@ -241,16 +252,26 @@ void CrashKit::start() {
             "[CrashKit] The quit has begun: the analytics kit records this launch's events for a "
             "later launch to send");
     sendToUsageKit("startWithBetaToken:", {betaToken ? platform::Value(*betaToken) : platform::Value()});
-    std::vector<std::optional<platform::Date>> crashes;
+    tellUsageKitOfOwedCrashes(*controller);
+}
+
+void CrashKit::tellUsageKitOfOwedCrashes(CRKCrashReportingController& controller) {
+    if (!usageKitTakesCrashes()) return;
+    // Every crash still owed, whichever launch found it: one that ended (a quit, a crash) before the
+    // analytics kit had the event on disk left it owed. A crash counts as told only once the analytics
+    // kit says its event is on disk; until then a later launch tells it again.
+    std::weak_ptr<CRKCrashEventLedger> ledger = controller.crashEventLedger();
+    auto observation = platform::NotificationCenter::defaultCenter().addObserver(
+        RKTCrashEventSettledNotification, nullptr, [ledger](const platform::Notification& notification) {
+            const auto* session = notification.userInfo["session_id"].string();
+            if (auto owner = ledger.lock(); owner && session) owner->markTold(*session);
+        });
     {
         std::lock_guard lock(mutex_);
-        usageKitStarted_ = true;
-        crashes.swap(crashesForUsageKit_);
+        crashEventSettled_ = std::move(observation);
     }
-    // Told here, on the thread that started the kits, rather than on a later turn of the main loop: a
-    // quit that came meanwhile may stop that loop before it turns, and the report, found and moved on
-    // by now, is never found again by a later launch.
-    for (const auto& date : crashes) tellUsageKitOfCrash(date);
+    // Told here, on the thread that started the kits, before the start returns.
+    for (const auto& crash : controller.crashEventLedger()->owedCrashes()) tellUsageKitOfCrash(crash);
 }
 
 std::optional<std::string> CrashKit::APIKey() {
@@ -533,18 +554,22 @@ bool CrashKit::reportingController_ensureDeliveryOfUnixSignal(CRKCrashReportingC
 }
 
 void CrashKit::reportingController_internalDidDetectReportForLastExecution(
-    CRKCrashReportingController&, const std::shared_ptr<CRKInternalReport>& internal) {
-    auto report = std::make_shared<CRKReport>(internal);
-    if (!report->isCrash()) return;
-    const auto date = report->dateCreated();
-    {
-        std::lock_guard lock(mutex_);
-        if (!usageKitStarted_) {
-            crashesForUsageKit_.push_back(date);
-            return;
-        }
-    }
-    platform::RunLoop::main().post([date] { tellUsageKitOfCrash(date); });
+    CRKCrashReportingController& controller, const std::shared_ptr<CRKInternalReport>& internal) {
+    // Noted before the report moves on, told once the analytics kit has started (after this kit's
+    // controller, which finds the reports): see tellUsageKitOfOwedCrashes.
+    if (!internal || !internal->isCrash() || !usageKitTakesCrashes()) return;
+    controller.crashEventLedger()->noteCrash(*internal);
+}
+
+std::optional<platform::Value::Dictionary> CrashKit::analyticsMetadataForLaunch(
+    CRKCrashReportingController&, const std::optional<std::string>& betaToken) {
+    auto usageKit = RKTKitClass::classNamed("UsageKit");
+    if (!usageKit || !usageKit->respondsToSelector(kLaunchMetadataSelector) || !usageKitTakesCrashes())
+        return std::nullopt;
+    const platform::Value metadata = usageKit->performSelector(
+        kLaunchMetadataSelector, {betaToken ? platform::Value(*betaToken) : platform::Value()});
+    if (const auto* dictionary = metadata.dictionary()) return *dictionary;
+    return std::nullopt;
 }
 
 void CrashKit::reportingController_didDetectReportForLastExecution_completionHandler(

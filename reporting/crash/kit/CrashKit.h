@@ -164,6 +164,8 @@ public:
     bool reportingController_ensureDeliveryOfUnixSignal(CRKCrashReportingController&, int signal) override;
     void reportingController_internalDidDetectReportForLastExecution(
         CRKCrashReportingController&, const std::shared_ptr<CRKInternalReport>& report) override;
+    std::optional<platform::Value::Dictionary> analyticsMetadataForLaunch(
+        CRKCrashReportingController&, const std::optional<std::string>& betaToken) override;
     void reportingController_didDetectReportForLastExecution_completionHandler(
         CRKCrashReportingController&, const std::shared_ptr<CRKInternalReport>& report,
         std::function<void(bool)> completion) override;
@@ -174,15 +176,16 @@ public:
     static void resetSharedForTesting();
 
 private:
+    // Tells the analytics kit, once started, of every crash its ledger says it is owed.
+    void tellUsageKitOfOwedCrashes(CRKCrashReportingController& controller);
+
     mutable std::mutex mutex_;
     std::shared_ptr<CrashKitDelegate> delegate_;
     std::shared_ptr<CRKCrashReportingController> crashReportingController_;
     std::shared_ptr<CRKBetaController> betaController_;
     bool started_ = false;
-    // The crashes of earlier launches found while the kit starts, told to the analytics kit once that
-    // kit has started (it starts after this kit's controller, which finds them); after that, at once.
-    bool usageKitStarted_ = false;
-    std::vector<std::optional<platform::Date>> crashesForUsageKit_;
+    // Hears the analytics kit say a crash event is on disk, and counts that crash as told.
+    platform::NotificationCenter::Observation crashEventSettled_;
 };
 
 }  // namespace reporting

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/base/Quit.h"
 #include "platform/base/Strings.h"
+#include "reporting/core/RKTIdentifiers.h"
 #include "reporting/UsageKit/USKSettings.h"
 #include "reporting/UsageKit/USKUsageKitController.h"
 #include "reporting/UsageKit/events/USKCrashMetadata.h"
@@ -234,6 +236,116 @@ TEST_F(USKControllerTest, TheCrashEventTravelsAloneUnderThePreviousLaunchsMetada
     controller->logCrashEvent(crash);
     settle();
     EXPECT_EQ(packages().size(), count + 1);
+}
+
+// The crash of a named launch is headed by that launch, whichever launch tells of it: the metadata it
+// kept, else the rotated one when it is that launch's, else this launch's named after it. Its being on
+// disk is announced for that session, and only then.
+TEST_F(USKControllerTest, ANamedLaunchsCrashIsHeadedByThatLaunchAndAnnouncedOnceOnDisk) {
+    start();
+    const std::string firstSession = controller->metadata()->executionIdentifier();
+    settle();
+    controller.reset();
+    reporting::ReportKit::resetSharedForTesting();
+    controller = USKUsageKitController::controllerWithBetaToken_rootDirectory(std::nullopt, home() + "/root");
+    settle();
+    const std::string thisSession = controller->metadata()->executionIdentifier();
+    std::vector<std::string> announced;
+    auto observation = platform::NotificationCenter::defaultCenter().addObserver(
+        reporting::RKTCrashEventSettledNotification, nullptr, [&](const platform::Notification& n) {
+            announced.push_back(n.userInfo["session_id"].string() ? *n.userInfo["session_id"].string() : "?");
+        });
+    const auto crashOf = [](const std::string& session, std::optional<Value::Dictionary> metadata) {
+        auto crash = std::make_shared<reporting::USKCrashEvent>(
+            platform::Date::dateWithTimeIntervalSince1970(1700000000), 0);
+        crash->setCrashedLaunch(session, std::move(metadata));
+        return crash;
+    };
+    // Each crash event's identifier, with the session that heads its log.
+    const auto headings = [&] {
+        std::map<std::string, Value> bySession;
+        for (const auto& [boundary, parsed] : packages())
+            if (parsed.lines.size() == 2 && parsed.lines[1].type == "app_crashed") {
+                const std::string* id = parsed.lines[1].object.at("eventId").string();
+                bySession[id ? *id : ""] = parsed.lines[0].object.at("session_id");
+            }
+        return bySession;
+    };
+
+    auto kept = crashOf("kept", Value::Dictionary{{"session_id", Value("kept")}, {"locale", Value("xx_YY")}});
+    auto unkept = crashOf("unkept", std::nullopt);
+    auto previous = crashOf(firstSession, std::nullopt);
+    for (const auto& crash : {kept, unkept, previous}) controller->logCrashEvent(crash);
+    settle();
+    const auto heads = headings();
+    EXPECT_EQ(heads.at(kept->identifier()), Value("kept"));
+    EXPECT_EQ(heads.at(unkept->identifier()), Value("unkept"));
+    EXPECT_EQ(heads.at(previous->identifier()), Value(firstSession));
+    EXPECT_EQ(heads.size(), 3u);
+    EXPECT_EQ(announced, (std::vector<std::string>{"kept", "unkept", firstSession}));
+    for (const auto& [boundary, parsed] : packages())
+        if (parsed.lines[1].object.at("eventId") == Value(kept->identifier()))
+            EXPECT_EQ(parsed.lines[0].object.at("locale"), Value("xx_YY"));
+    EXPECT_NE(thisSession, firstSession);
+
+    // A write that fails (a heading that is no text) announces nothing: the crash stays owed.
+    controller->logCrashEvent(crashOf("lost", Value::Dictionary{{"session_id", Value(std::string("\xff"))}}));
+    settle();
+    EXPECT_EQ(announced.size(), 3u);
+}
+
+// Once the quit has begun, a crash event is written and announced, but nothing is compressed or
+// packaged: the log waits as it is for a later launch, which takes it up with the rest.
+TEST_F(USKControllerTest, AfterTheQuitTheCrashEventIsWrittenAndLeftForALaterLaunch) {
+    start();
+    settle();
+    std::vector<std::string> announced;
+    auto observation = platform::NotificationCenter::defaultCenter().addObserver(
+        reporting::RKTCrashEventSettledNotification, nullptr,
+        [&](const platform::Notification&) { announced.push_back("crash"); });
+    const size_t packaged = packages().size();
+    platform::Quit::begin();
+    auto crash = std::make_shared<reporting::USKCrashEvent>(platform::Date::dateWithTimeIntervalSince1970(1700000000), 0);
+    crash->setCrashedLaunch("quit", std::nullopt);
+    controller->logCrashEvent(crash);
+    settle();
+    platform::Quit::resetForTesting();
+    EXPECT_EQ(announced.size(), 1u);
+    EXPECT_EQ(packages().size(), packaged);
+    EXPECT_TRUE(usktest::filesWithExtension(events(), "gz").empty());
+    size_t crashLogs = 0;
+    for (const auto& path : usktest::filesWithExtension(events(), "log")) {
+        const auto parsed = usktest::parseLog(usktest::readText(path));
+        if (parsed.lines.size() == 2 && parsed.lines[1].type == "app_crashed") {
+            ++crashLogs;
+            EXPECT_EQ(parsed.lines[0].object.at("session_id"), Value("quit"));
+        }
+    }
+    EXPECT_EQ(crashLogs, 1u);
+
+    // The next launch packages it.
+    controller.reset();
+    reporting::ReportKit::resetSharedForTesting();
+    start();
+    size_t crashes = 0;
+    for (const auto& [boundary, parsed] : packages())
+        for (const auto& line : parsed.lines) crashes += line.type == "app_crashed";
+    EXPECT_EQ(crashes, 1u);
+}
+
+// Collection off: the crash is never to be recorded, which settles it as well.
+TEST_F(USKControllerTest, ACrashThatCollectionOffDropsIsSettledToo) {
+    start(Value::Dictionary{{"features", Value::Dictionary{{"collect_analytics", Value(false)}}}});
+    std::vector<std::string> announced;
+    auto observation = platform::NotificationCenter::defaultCenter().addObserver(
+        reporting::RKTCrashEventSettledNotification, nullptr,
+        [&](const platform::Notification&) { announced.push_back("crash"); });
+    auto crash = std::make_shared<reporting::USKCrashEvent>(platform::Date::dateWithTimeIntervalSince1970(1700000000), 0);
+    crash->setCrashedLaunch("dropped", std::nullopt);
+    controller->logCrashEvent(crash);
+    settle();
+    EXPECT_EQ(announced.size(), 1u);
+    EXPECT_TRUE(platform::Files::listDirectory(events()).empty());
 }
 
 TEST_F(USKControllerTest, CollectionOffEmptiesTheFolderAndASecondSettingsChangesNothing) {

@@ -4,9 +4,12 @@
 #include <sstream>
 
 #include "platform/base/Quit.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/storage/Files.h"
+#include "platform/storage/UserDefaults.h"
 #include "platform/system/Bundle.h"
+#include "reporting/core/RKTIdentifiers.h"
 #include "reporting/core/RKTKitClass.h"
 #include "reporting/core/ReportKit.h"
 #include "reporting/crash/CRKContext.h"
@@ -140,68 +143,152 @@ TEST_F(CrashKitTest, ADelegateWithoutTheCompletionFormGetsTheReportAndItIsSent) 
     ASSERT_TRUE(seen);
 }
 
-TEST_F(CrashKitTest, APreviousCrashReachesTheAnalyticsKitAsItsCrashEvent) {
-    kit->start();
-    auto controller = kit->crashReportingController();
-    ASSERT_TRUE(controller);
-    // Without an analytics kit that answers the operation, nothing is sent anywhere.
-    RKTKitClass::registerClass(RKTKitClass::plainClass("UsageKit"));
-    kit->reportingController_internalDidDetectReportForLastExecution(*controller, crashedReport());
-    runUntilIdle();
+// An analytics kit that answers the crash kit as the application's does, recording what it is asked.
+struct RecordingUsageKit {
+    std::vector<std::string> heard;
+    std::vector<std::vector<platform::Value>> crashes;
 
-    std::vector<platform::Value> crashes;
-    auto usageKit = RKTKitClass::plainClass("UsageKit");
-    usageKit->setClassOperation("logPreviousSessionCrashedOnDate:",
-                                [&](const std::vector<platform::Value>& a) {
-                                    crashes.push_back(a.at(0));
-                                    return platform::Value();
-                                });
-    RKTKitClass::registerClass(usageKit);
-    kit->reportingController_internalDidDetectReportForLastExecution(*controller, crashedReport());
-    EXPECT_TRUE(crashes.empty());  // on the main queue
-    runUntilIdle();
-    ASSERT_EQ(crashes.size(), 1u);
-    ASSERT_TRUE(crashes[0].date());
-    EXPECT_EQ(crashes[0].date()->timeIntervalSince1970(), 1700000000);
+    void registerIt() {
+        auto usageKit = RKTKitClass::plainClass("UsageKit");
+        usageKit->setClassOperation("startWithBetaToken:", [this](const std::vector<platform::Value>&) {
+            heard.push_back("start");
+            return platform::Value();
+        });
+        usageKit->setClassOperation("metadataForLaunchWithBetaToken:", [](const std::vector<platform::Value>&) {
+            return platform::Value(platform::Value::Dictionary{
+                {"session_id", platform::Value(ReportKit::sharedSDK().executionIdentifier())}});
+        });
+        usageKit->setClassOperation("logCrashOfSession:onDate:withMetadata:",
+                                    [this](const std::vector<platform::Value>& a) {
+                                        heard.push_back("crash");
+                                        crashes.push_back(a);
+                                        return platform::Value();
+                                    });
+        RKTKitClass::registerClass(usageKit);
+    }
+    // What the real kit posts once the event is on disk.
+    static void settle(const std::string& session) {
+        platform::NotificationCenter::defaultCenter().post(
+            RKTCrashEventSettledNotification, nullptr,
+            platform::Value(platform::Value::Dictionary{{"session_id", platform::Value(session)}}));
+    }
+};
+
+// Each launch's start: a fresh kit and crash context over the same store, as in a new process.
+class CrashKitLaunchesTest : public CrashKitTest {
+protected:
+    // The home, and the stores in it, stay; everything a process holds starts afresh.
+    void relaunch() {
+        runUntilIdle();
+        if (auto controller = kit->crashReportingController())
+            controller->operationQueue()->waitUntilAllOperationsAreFinished();
+        kit.reset();
+        CrashKit::resetSharedForTesting();
+        RKTKitClass::unregisterAllClassesForTesting();
+        CRKContextResetForTesting();
+        CRKUserLoggingResetForTesting();
+        ReportKit::resetSharedForTesting();
+        platform::NotificationCenter::defaultCenter().removeAllObservers();
+        platform::UserDefaults::resetAllForTesting();
+        CRKContextHooks hooks;
+        hooks.startUserLogging = CRKCaptureHooks().startUserLogging;
+        CRKContextSetHooks(hooks);
+        kit = CrashKit::sharedInstance();
+        usageKit = RecordingUsageKit();
+        usageKit.registerIt();
+    }
+    // The session of the launch last started (its report folder's name).
+    std::string currentSession() const {
+        return platform::Files::lastPathComponent(kit->crashReportingController()->currentReport()->path());
+    }
+    // Leaves the current launch's report as a crash would, with the crash's record.
+    void crashCurrentLaunch() {
+        std::ofstream(kit->crashReportingController()->currentReport()->path() + "/signal.crkrecord")
+            << "{\"signal\":{\"number\":11,\"time\":1700000100}}\n";
+    }
+    RecordingUsageKit usageKit;
+};
+
+TEST_F(CrashKitLaunchesTest, EachCrashIsToldUnderItsOwnLaunchUntilTheAnalyticsKitHasItOnDisk) {
+    relaunch();
+    kit->start();
+    const std::string crashedSession = currentSession();
+    crashCurrentLaunch();
+    EXPECT_TRUE(usageKit.crashes.empty());
+
+    // The next launch tells of it, with the metadata the crashed launch kept, and once more at each launch
+    // for as long as the analytics kit has not said the event is on disk.
+    for (int launch = 0; launch < 2; ++launch) {
+        relaunch();
+        kit->start();
+        EXPECT_EQ(usageKit.heard, (std::vector<std::string>{"start", "crash"}));
+        ASSERT_EQ(usageKit.crashes.size(), 1u);
+        EXPECT_EQ(usageKit.crashes[0].at(0), platform::Value(crashedSession));
+        ASSERT_TRUE(usageKit.crashes[0].at(1).date());
+        ASSERT_TRUE(usageKit.crashes[0].at(2).dictionary());
+        EXPECT_EQ((*usageKit.crashes[0].at(2).dictionary()).at("session_id"), platform::Value(crashedSession));
+        // This launch ends before the event reaches the disk: the report was sent meanwhile.
+        CRKFileManager files;
+        files.removeItemAtPath(files.activePath() + "/" + crashedSession);
+    }
+    RecordingUsageKit::settle(crashedSession);
+    relaunch();
+    kit->start();
+    EXPECT_TRUE(usageKit.crashes.empty()) << "told once it is on disk, never again";
 }
 
-// A quit that came while the start held the launch (an urgent report) may stop the main loop before it
-// turns again, and by then the report has moved on, so that no later launch finds it: the analytics kit
-// is started all the same, and told of the crash before the start returns, not on a later turn.
-TEST_F(CrashKitTest, AQuitDuringTheStartStillStartsTheAnalyticsKitAndTellsItOfTheCrashFound) {
-    CRKFileManager files;
-    ASSERT_TRUE(files.createDirectoryAtPath(files.activePath()));
-    const std::string earlier = files.activePath() + "/earlier";
-    ASSERT_TRUE(files.createDirectoryAtPath(earlier));
-    std::ofstream(earlier + "/metadata.crkrecord")
-        << "{\"identity\":{\"session_id\":\"earlier\",\"started_at\":1700000000}}\n";
-    std::ofstream(earlier + "/signal.crkrecord") << "{\"signal\":{\"number\":11,\"time\":1700000100}}\n";
-    std::vector<std::string> heard;
-    std::vector<platform::Value> crashes;
-    auto usageKit = RKTKitClass::plainClass("UsageKit");
-    usageKit->setClassOperation("startWithBetaToken:", [&](const std::vector<platform::Value>&) {
-        heard.push_back("start");
-        return platform::Value();
-    });
-    usageKit->setClassOperation("logPreviousSessionCrashedOnDate:",
-                                [&](const std::vector<platform::Value>& a) {
-                                    heard.push_back("crash");
-                                    crashes.push_back(a.at(0));
-                                    return platform::Value();
-                                });
-    RKTKitClass::registerClass(usageKit);
+// A quit that comes while the next launch prepares the report sends it back to active; the analytics
+// kit, started all the same, has the event on disk. The launch after finds the report again, and does not
+// tell of it again.
+TEST_F(CrashKitLaunchesTest, AReportSentBackForALaterLaunchIsNotToldTwice) {
+    relaunch();
+    kit->start();
+    const std::string crashedSession = currentSession();
+    crashCurrentLaunch();
+
+    relaunch();
     platform::Quit::begin();
     testsupport::LogCapture log;
     kit->start();
     platform::Quit::resetForTesting();
-    EXPECT_EQ(heard, (std::vector<std::string>{"start", "crash"}));
-    ASSERT_EQ(crashes.size(), 1u);
-    ASSERT_TRUE(crashes[0].date());
-    EXPECT_EQ(crashes[0].date()->timeIntervalSince1970(), 1700000000);
-    EXPECT_TRUE(
-        log.contains("[CrashKit] The quit has begun: the analytics kit records this launch's events"));
+    EXPECT_TRUE(log.contains("[CrashKit] The quit has begun: the analytics kit records this launch's events"));
+    ASSERT_EQ(usageKit.crashes.size(), 1u) << "told before the start returns";
+    RecordingUsageKit::settle(crashedSession);
+    ASSERT_TRUE(kit->crashReportingController()->crashEventLedger()->isTold(crashedSession));
+
+    // The quit stopped the preparation: the report is where it was found.
+    CRKFileManager files;
+    ASSERT_TRUE(platform::Files::exists(files.activePath() + "/" + crashedSession + "/signal.crkrecord"));
+    relaunch();
+    kit->start();
+    EXPECT_EQ(usageKit.heard, std::vector<std::string>{"start"});
     runUntilIdle();
-    EXPECT_EQ(crashes.size(), 1u) << "told once";
+    EXPECT_TRUE(usageKit.crashes.empty());
+}
+
+// A launch between the crash and its telling (one quit before it took the report up, here one without an
+// analytics kit) changes nothing: the crash is told under the metadata the crashed launch kept.
+TEST_F(CrashKitLaunchesTest, ACrashToldAfterAnotherLaunchCarriesTheMetadataOfTheLaunchThatCrashed) {
+    relaunch();
+    kit->start();
+    const std::string crashedSession = currentSession();
+    crashCurrentLaunch();
+    // Without an analytics kit that takes crashes nothing is kept for one.
+    relaunch();
+    RKTKitClass::unregisterAllClassesForTesting();
+    kit->start();
+    const std::string betweenSession = currentSession();
+    EXPECT_TRUE(kit->crashReportingController()->crashEventLedger()->owedCrashes().empty());
+    EXPECT_FALSE(platform::Files::exists(kit->crashReportingController()->currentReport()->path() + "/" +
+                                         CRKCrashEventLedger::kLaunchMetadataFileName));
+
+    relaunch();
+    kit->start();
+    ASSERT_EQ(usageKit.crashes.size(), 1u);
+    EXPECT_EQ(usageKit.crashes[0].at(0), platform::Value(crashedSession));
+    ASSERT_TRUE(usageKit.crashes[0].at(2).dictionary());
+    EXPECT_EQ((*usageKit.crashes[0].at(2).dictionary()).at("session_id"), platform::Value(crashedSession));
+    EXPECT_NE(betweenSession, crashedSession);
 }
 
 TEST_F(CrashKitTest, StartingStartsTheAnalyticsKitWithTheBetaToken) {
