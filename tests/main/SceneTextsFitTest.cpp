@@ -37,6 +37,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/cairo/CairoRenderer.h"
+#include "tests/support/Stretches.h"
 #include "tests/support/ui/Fixture.h"
 
 namespace {
@@ -384,6 +385,16 @@ TEST_F(SceneTextsFitTest, ArabicHeadingsEndAtTheirParagraphsRightEdge) {
 // One language a test, and of its settings pages every third, starting from each of the first three: a
 // language took half a minute of processor time under the thread sanitizer alone.
 constexpr size_t kTitlePageStride = 3;
+// The languages whose titles start at different edges: from the left, and from the right.
+const std::vector<std::string> kTitleLanguages = {"en", "ar"};
+
+// The settings pages among the registered scenes.
+std::vector<std::string> settingsPages() {
+    std::vector<std::string> pages;
+    for (const auto& name : ui::SceneRegistry::names())
+        if (name.rfind("settings-", 0) == 0) pages.push_back(name);
+    return pages;
+}
 
 class SettingsPageTitles : public SceneTextsFitTest,
                            public ::testing::WithParamInterface<std::tuple<std::string, size_t>> {};
@@ -409,15 +420,12 @@ TEST_P(SettingsPageTitles, StartAtTheirColumnsLeadingEdge) {
                            [right](const ui::Rect& line) { return line.maxX() > right - 2; });
     };
     const std::string language = std::get<0>(GetParam());
-    std::vector<std::string> pages;
-    for (const auto& name : ui::SceneRegistry::names())
-        if (name.rfind("settings-", 0) == 0) pages.push_back(name);
-    ASSERT_GE(pages.size(), 26u);
+    ASSERT_GE(settingsPages().size(), 26u);
+    const auto pages = testsupport::stretchOf(settingsPages(), kTitlePageStride, std::get<1>(GetParam()));
     {
         kestrune::setGalleryLanguage(language);
         kestrune::useGalleryLanguage();
-        for (size_t index = std::get<1>(GetParam()); index < pages.size(); index += kTitlePageStride) {
-            const std::string& name = pages[index];
+        for (const std::string& name : pages) {
             size_t atLeadingEdge = 0, overRightToLeftParagraphs = 0;
             drawn.clear();
             const auto page = ui::SceneRegistry::drawScene(name);
@@ -456,7 +464,7 @@ TEST_P(SettingsPageTitles, StartAtTheirColumnsLeadingEdge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SettingsPageTitles,
-                         ::testing::Combine(::testing::Values(std::string("en"), std::string("ar")),
+                         ::testing::Combine(::testing::ValuesIn(kTitleLanguages),
                                             ::testing::Range<size_t>(0, kTitlePageStride)),
                          [](const ::testing::TestParamInfo<std::tuple<std::string, size_t>>& info) {
                              return std::get<0>(info.param) + "Pages" +
@@ -486,6 +494,26 @@ const std::vector<std::string> kScenesCrossingThreads = {
 };
 #endif
 
+// The scenes the suite draws in every language, once the snapshots' scenes are registered.
+std::vector<std::string> scenesToDraw() {
+#if defined(__SANITIZE_THREAD__)
+    // A scene of the list renamed or gone fails where it cannot be drawn.
+    return kScenesCrossingThreads;
+#else
+    return ui::SceneRegistry::names();
+#endif
+}
+
+// The languages and the scenes one test of the suite draws.
+struct TextStretch {
+    std::vector<std::string> languages, scenes;
+};
+
+TextStretch textStretch(size_t languageStretch, size_t sceneStretch) {
+    return {testsupport::stretchOf(kestrune::supprotedLanguages(), kLanguageStride, languageStretch),
+            testsupport::stretchOf(scenesToDraw(), kSceneStride, sceneStretch)};
+}
+
 class EverySceneTextFits : public SceneTextsFitTest,
                            public ::testing::WithParamInterface<std::tuple<size_t, size_t>> {};
 
@@ -495,24 +523,13 @@ TEST_P(EverySceneTextFits, InEveryFourteenthLanguageEveryThirdScene) {
     // The scenes set their machine up once per process; a test after another in the same process finds
     // the stored data of the one before forgotten.
     if (!kestrune::DataManager::shared().model()) kestrune::DataManager::shared().getSavedDataModel();
-    const auto names = ui::SceneRegistry::names();
-    ASSERT_GT(names.size(), 100u);
-#if defined(__SANITIZE_THREAD__)
-    // A scene of the list renamed or gone fails below, where it cannot be drawn.
-    const auto& allNames = kScenesCrossingThreads;
-#else
-    const auto& allNames = names;
-#endif
-    std::vector<std::string> drawnNames;
-    for (size_t index = firstScene; index < allNames.size(); index += kSceneStride)
-        drawnNames.push_back(allNames[index]);
-    const auto& languages = kestrune::supprotedLanguages();
+    ASSERT_GT(ui::SceneRegistry::names().size(), 100u);
+    const auto [languages, drawnNames] = textStretch(firstLanguage, firstScene);
     // Each test draws a language and scenes at least: with fewer than there are tests, one would pass
     // drawing nothing.
-    ASSERT_LT(firstLanguage, languages.size());
+    ASSERT_FALSE(languages.empty());
     ASSERT_FALSE(drawnNames.empty());
-    for (size_t index = firstLanguage; index < languages.size(); index += kLanguageStride) {
-        const std::string& language = languages[index];
+    for (const std::string& language : languages) {
         kestrune::setGalleryLanguage(language);
         kestrune::useGalleryLanguage();
         size_t texts = 0;
@@ -542,5 +559,39 @@ INSTANTIATE_TEST_SUITE_P(Languages, EverySceneTextFits,
                              return "Language" + std::to_string(std::get<0>(info.param)) + "Scenes" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// The two suites' stretches, together, draw every pair of their languages and scenes once: every scene
+// registered (under the thread sanitizer, every scene of its list) in every language, and every settings
+// page in English and in Arabic.
+TEST_F(SceneTextsFitTest, TheStretchesTogetherDrawEveryLanguageAndSceneOnce) {
+    kestrune::registerSnapshotScenes();
+    const auto& languages = kestrune::supprotedLanguages();
+    ASSERT_GT(languages.size(), 1u);
+#if defined(__SANITIZE_THREAD__)
+    for (const auto& name : kScenesCrossingThreads) EXPECT_TRUE(ui::SceneRegistry::has(name)) << name;
+    const std::vector<std::string> scenes = kScenesCrossingThreads;
+#else
+    const std::vector<std::string> scenes = ui::SceneRegistry::names();
+#endif
+    std::vector<std::vector<std::string>> texts;
+    for (size_t languageStretch = 0; languageStretch < kLanguageStride; ++languageStretch)
+        for (size_t sceneStretch = 0; sceneStretch < kSceneStride; ++sceneStretch) {
+            const auto stretch = textStretch(languageStretch, sceneStretch);
+            texts.push_back(testsupport::pairsOf(stretch.languages, stretch.scenes));
+        }
+    EXPECT_EQ(testsupport::testsOf("Languages/EverySceneTextFits"), texts.size());
+    EXPECT_TRUE(testsupport::eachTakenOnce(texts, testsupport::pairsOf(languages, scenes)));
+
+    std::vector<std::string> pages;
+    for (const auto& name : ui::SceneRegistry::names())
+        if (name.rfind("settings-", 0) == 0) pages.push_back(name);
+    std::vector<std::vector<std::string>> titles;
+    for (const auto& language : kTitleLanguages)
+        for (size_t pageStretch = 0; pageStretch < kTitlePageStride; ++pageStretch)
+            titles.push_back(testsupport::pairsOf(
+                {language}, testsupport::stretchOf(settingsPages(), kTitlePageStride, pageStretch)));
+    EXPECT_EQ(testsupport::testsOf("Languages/SettingsPageTitles"), titles.size());
+    EXPECT_TRUE(testsupport::eachTakenOnce(titles, testsupport::pairsOf(kTitleLanguages, pages)));
+}
 
 }  // namespace

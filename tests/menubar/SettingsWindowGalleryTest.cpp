@@ -14,6 +14,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/cairo/CairoRenderer.h"
 #include "tests/menubar/PagesFixture.h"
+#include "tests/support/Stretches.h"
 #include "uikit/bases/KSWindowController.h"
 
 namespace pagetests {
@@ -38,6 +39,11 @@ std::shared_ptr<kestrune::KSWindowController> redToppedScreen() {
 // looked for by the test that takes it.
 constexpr size_t kSceneStride = 8;
 
+// The scenes one test of the suite pictures, once the gallery is registered.
+std::vector<std::string> settingsScenesOf(size_t stretch) {
+    return testsupport::stretchOf(ui::SceneRegistry::names(), kSceneStride, stretch);
+}
+
 class EverySettingsScene : public SettingsWindowGalleryTest, public ::testing::WithParamInterface<size_t> {};
 
 // The scenes set the machine up once per process, whichever test of a program run whole draws first.
@@ -49,9 +55,7 @@ TEST_P(EverySettingsScene, IsTheWholeWindow) {
     kestrune::registerSettingsWindowGallery([] { ++installs; }, [screen] { return screen; });
     const auto names = ui::SceneRegistry::names();
     EXPECT_EQ(names.size(), 26u);
-    std::vector<std::string> taken;
-    for (size_t index = GetParam(); index < names.size(); index += kSceneStride)
-        taken.push_back(names[index]);
+    const auto taken = settingsScenesOf(GetParam());
     ASSERT_FALSE(taken.empty());
     const std::string dir = home() + "/settings";
     const auto scenes = renderScenes(dir, taken);
@@ -124,6 +128,15 @@ TEST_P(EverySettingsScene, IsTheWholeWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stretches, EverySettingsScene, ::testing::Range<size_t>(0, kSceneStride));
+
+TEST_F(SettingsWindowGalleryTest, TheStretchesTogetherPictureEverySceneOnce) {
+    kestrune::registerSettingsWindowGallery([] {}, [] { return redToppedScreen(); });
+    std::vector<std::vector<std::string>> stretches;
+    for (size_t stretch = 0; stretch < kSceneStride; ++stretch)
+        stretches.push_back(settingsScenesOf(stretch));
+    EXPECT_EQ(testsupport::testsOf("Stretches/EverySettingsScene"), stretches.size());
+    EXPECT_TRUE(testsupport::eachTakenOnce(stretches, ui::SceneRegistry::names()));
+}
 
 TEST_F(SettingsWindowGalleryTest, EveryPictureTheRowsNameIsDrawn) {
     kestrune::registerSettingsArtwork();

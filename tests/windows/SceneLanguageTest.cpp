@@ -15,6 +15,7 @@
 #include "platform/storage/StringsTable.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/SceneRegistry.h"
+#include "tests/support/Stretches.h"
 #include "tests/windows/RecordWindowsFixture.h"
 #include "windows/HistoryPhotosGallery.h"
 #include "windows/ScreensGallery.h"
@@ -102,10 +103,9 @@ TEST_P(EveryLanguage, DrawsItsOwnTexts) {
     ASSERT_TRUE(english);
     const char* const keys[] = {"enter_password_prompt",    "share_action", "save_photo_action", "delete",
                                 "delete_all_photos_action", "tweet_action"};
-    const auto& languages = supprotedLanguages();
-    ASSERT_LT(GetParam(), languages.size());
-    for (size_t index = GetParam(); index < languages.size(); index += kLanguageStride) {
-        const auto& code = languages[index];
+    const auto languages = testsupport::stretchOf(supprotedLanguages(), kLanguageStride, GetParam());
+    ASSERT_FALSE(languages.empty());
+    for (const auto& code : languages) {
         SCOPED_TRACE(code);
         auto table = platform::StringsTable::tableAtPath(BundleEx::tablePathForLanguage(code));
         ASSERT_TRUE(table);
@@ -126,6 +126,14 @@ TEST_P(EveryLanguage, DrawsItsOwnTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryLanguage, ::testing::Range<size_t>(0, kLanguageStride));
+
+TEST_F(SceneLanguageTest, TheStretchesTogetherDrawEveryLanguageOnce) {
+    std::vector<std::vector<std::string>> stretches;
+    for (size_t stretch = 0; stretch < kLanguageStride; ++stretch)
+        stretches.push_back(testsupport::stretchOf(supprotedLanguages(), kLanguageStride, stretch));
+    EXPECT_EQ(testsupport::testsOf("Languages/EveryLanguage"), stretches.size());
+    EXPECT_TRUE(testsupport::eachTakenOnce(stretches, supprotedLanguages()));
+}
 
 }  // namespace
 }  // namespace kestrune::windowtests

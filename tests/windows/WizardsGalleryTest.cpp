@@ -6,6 +6,7 @@
 
 #include "platform/ui/SceneRegistry.h"
 #include "platform/ui/cairo/CairoRenderer.h"
+#include "tests/support/Stretches.h"
 #include "tests/windows/WizardsFixture.h"
 #include "windows/WindowArtwork.h"
 #include "windows/WizardsGallery.h"
@@ -43,6 +44,11 @@ TEST_F(WizardsGalleryTest, EveryPictureTheWizardsNameExists) {
 // 40 s of processor time under the thread sanitizer alone.
 constexpr size_t kSceneStride = 4;
 
+// The scenes one test of the suite pictures, once the gallery is registered.
+std::vector<std::string> wizardScenesOf(size_t stretch) {
+    return testsupport::stretchOf(ui::SceneRegistry::names(), kSceneStride, stretch);
+}
+
 class EveryWizardScene : public WizardsGalleryTest, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(EveryWizardScene, Pictures) {
@@ -50,9 +56,7 @@ TEST_P(EveryWizardScene, Pictures) {
     const auto names = ui::SceneRegistry::names();
     // 5 wake-unlock steps, 4 preference pages, 6 help and repair pages, 4 information pages, 6 Wi-Fi pages.
     EXPECT_EQ(names.size(), 25u);
-    std::vector<std::string> taken;
-    for (size_t index = GetParam(); index < names.size(); index += kSceneStride)
-        taken.push_back(names[index]);
+    const auto taken = wizardScenesOf(GetParam());
     ASSERT_FALSE(taken.empty());
     const std::string dir = home() + "/wizards";
     const auto scenes = renderScenes(dir, taken);
@@ -63,6 +67,14 @@ TEST_P(EveryWizardScene, Pictures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stretches, EveryWizardScene, ::testing::Range<size_t>(0, kSceneStride));
+
+TEST_F(WizardsGalleryTest, TheStretchesTogetherPictureEverySceneOnce) {
+    registerWizardsGallery();
+    std::vector<std::vector<std::string>> stretches;
+    for (size_t stretch = 0; stretch < kSceneStride; ++stretch) stretches.push_back(wizardScenesOf(stretch));
+    EXPECT_EQ(testsupport::testsOf("Stretches/EveryWizardScene"), stretches.size());
+    EXPECT_TRUE(testsupport::eachTakenOnce(stretches, ui::SceneRegistry::names()));
+}
 
 }  // namespace
 }  // namespace kestrune

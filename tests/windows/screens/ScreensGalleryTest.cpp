@@ -6,6 +6,7 @@
 #include "platform/ui/AnimationView.h"
 #include "platform/ui/SceneRegistry.h"
 #include "platform/ui/cairo/CairoRenderer.h"
+#include "tests/support/Stretches.h"
 #include "tests/windows/screens/ScreensFixture.h"
 #include "uikit/pagers/PageControl.h"
 #include "windows/ScreensGallery.h"
@@ -80,6 +81,11 @@ TEST_F(ScreensGalleryTest, EveryPictureAndAnimationTheScreensNameExists) {
 // minute of processor time under the thread sanitizer alone.
 constexpr size_t kSceneStride = 6;
 
+// The scenes one test of the suite pictures, once the gallery is registered.
+std::vector<std::string> screenScenesOf(size_t stretch) {
+    return testsupport::stretchOf(ui::SceneRegistry::names(), kSceneStride, stretch);
+}
+
 class EveryScreenScene : public ScreensGalleryTest, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(EveryScreenScene, Pictures) {
@@ -90,9 +96,7 @@ TEST_P(EveryScreenScene, Pictures) {
     for (const char* expected : {"screens-loading-restarting-bluetooth", "screens-wizard-accept",
                                  "screens-wizard-not-supported", "screens-tutorial-finished"})
         EXPECT_TRUE(ui::SceneRegistry::has(expected)) << expected;
-    std::vector<std::string> taken;
-    for (size_t index = GetParam(); index < names.size(); index += kSceneStride)
-        taken.push_back(names[index]);
+    const auto taken = screenScenesOf(GetParam());
     ASSERT_FALSE(taken.empty());
     const std::string dir = home() + "/screens";
     const auto scenes = renderScenes(dir, taken);
@@ -103,6 +107,14 @@ TEST_P(EveryScreenScene, Pictures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stretches, EveryScreenScene, ::testing::Range<size_t>(0, kSceneStride));
+
+TEST_F(ScreensGalleryTest, TheStretchesTogetherPictureEverySceneOnce) {
+    registerScreensGallery();
+    std::vector<std::vector<std::string>> stretches;
+    for (size_t stretch = 0; stretch < kSceneStride; ++stretch) stretches.push_back(screenScenesOf(stretch));
+    EXPECT_EQ(testsupport::testsOf("Stretches/EveryScreenScene"), stretches.size());
+    EXPECT_TRUE(testsupport::eachTakenOnce(stretches, ui::SceneRegistry::names()));
+}
 
 }  // namespace
 }  // namespace kestrune
