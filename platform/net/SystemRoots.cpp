@@ -345,20 +345,34 @@ struct SystemRoots::Check {
     std::vector<bool> unsearchable;        // the folders found so in this check, which looks no more in them
     std::unordered_set<std::string> said;  // the entries this check has said something of
     size_t folderBytes = 0;
-    // A bound met or an entry skipped: nothing more is read or given for this check, so that its store
-    // holds what OpenSSL's would up to there, and no other.
+    // An entry skipped that OpenSSL would read nothing of, or wait on for good (it is no regular file), or
+    // the bound of names met: nothing more is read of the folders for this check. The bundle's roots still
+    // count for the names they answer, as OpenSSL's store holds them from the start and looks no further
+    // for a name it holds.
+    bool foldersEnded = false;
+    // What OpenSSL would read is not read (an entry larger than any bundle, what lies past the bounds of
+    // bytes and entries, a name the bundle does not answer once the folders' reading has ended), or a root
+    // it would hold is not given (the bound of roots): nothing more is given for this check, the bundle's
+    // roots included. What OpenSSL read there might be a copy of one of the chain's own certificates
+    // rejected for a server's use, which it would meet ahead of a root of the bundle; so the store holds
+    // what OpenSSL's would up to there, and no other.
     bool ended = false;
+    void end() { foldersEnded = ended = true; }
 
-    // Whether the name's hash may be looked up: asked before, or within the bound.
+    // Whether the name's hash may be looked up in the folders: while they are read, asked before or
+    // within the bound.
     bool ask(unsigned long hash) {
+        if (foldersEnded) return false;
         if (asked.count(hash)) return true;
         if (asked.size() < kMostNamesPerChain) {
             asked.insert(hash);
             return true;
         }
-        logf("SystemRoots: a chain names more than %zu subjects; nothing more is read for it",
-             kMostNamesPerChain);
-        ended = true;
+        logf(
+            "SystemRoots: a chain names more than %zu subjects; nothing more is read of the certificate "
+            "folders for it (the bundle's roots still count)",
+            kMostNamesPerChain);
+        foldersEnded = true;
         return false;
     }
     // Gives the store the certificate (a copy it holds already it keeps as it is), within the bound.
@@ -366,12 +380,14 @@ struct SystemRoots::Check {
         if (!certificate || ended) return;
         std::string bytes = bytesOf(certificate);
         if (given.count(bytes)) return;
+        // The bundle's roots count towards the bound too, and past it none is given: those left out are
+        // in OpenSSL's store.
         if (given.size() >= kMostRootsPerChain) {
             logf(
-                "SystemRoots: more than %zu roots may issue a chain's certificates; nothing more is read for "
-                "it",
+                "SystemRoots: more than %zu roots may issue a chain's certificates; nothing more is given to "
+                "its check, the bundle's roots included",
                 kMostRootsPerChain);
-            ended = true;
+            end();
             return;
         }
         X509_STORE_add_cert(store, certificate);  // the store takes a reference of its own
@@ -569,15 +585,21 @@ bool saidMoreEntries(const std::string& folder, unsigned long hash, bool revocat
     if (lstat(next.c_str(), &info) != 0 && errno == ENOENT) return false;
     logf(
         "SystemRoots: the certificate folder %s holds more than %d %s for %08lx; %s and those after it are "
-        "left out, and nothing more is read for the chain",
+        "left out, and nothing more is given to the chain's check, the bundle's roots included",
         folder.c_str(), SystemRoots::kMostEntriesPerName, revocation ? "revocation-list entries" : "entries",
         hash, next.c_str());
     return true;
 }
 
-// What follows a skipped entry: OpenSSL would have read it (or waited on it) for whatever it holds, which
-// may be a root rejected for a server's use filed under any name; the check may only be given less.
-constexpr const char* kNothingMore = ", and nothing more is read of the certificate folders for the chain";
+// What follows an entry skipped that is no regular file, never opened: OpenSSL would read nothing of it (a
+// link to /dev/null) or wait on it for good (a FIFO). The folders are read no further, and the bundle's
+// roots still count for the names they answer.
+constexpr const char* kFoldersEnd =
+    ", and nothing more is read of the certificate folders for the chain (the bundle's roots still count)";
+// What follows an entry skipped unread that OpenSSL would read: it might hold a copy of one of the chain's
+// own certificates rejected for a server's use, filed under any name, so the check may only be given less.
+constexpr const char* kNothingMore =
+    ", and nothing more is given to the chain's check, the bundle's roots included";
 
 }  // namespace
 
@@ -586,14 +608,14 @@ void SystemRoots::readFromFolder(Check& check, X509_STORE* store, size_t f, unsi
     const std::string& folder = folders_[f];
     const char* const what = "the certificate folder's entry";
     int entry = revocation ? check.revocationEntryNext[{f, hash}] : 0;
-    for (; entry < kMostEntriesPerName && !check.ended; ++entry) {
+    for (; entry < kMostEntriesPerName && !check.foldersEnded; ++entry) {
         const std::string path = folder + format("/%08lx.%s%d", hash, revocation ? "r" : "", entry);
         if (check.folderBytes >= kMostFolderBytesPerChain) {
             logf(
                 "SystemRoots: a chain has had %zu bytes of the certificate folders read; nothing more is "
-                "read for it",
+                "given to its check, the bundle's roots included",
                 kMostFolderBytesPerChain);
-            check.ended = true;
+            check.end();
             break;
         }
         const auto file = readRootsFile(
@@ -613,19 +635,20 @@ void SystemRoots::readFromFolder(Check& check, X509_STORE* store, size_t f, unsi
         }
         // Never opened, where OpenSSL would wait on it (a FIFO) or read on for good (a device).
         if (file.outcome == RootsFile::Skipped) {
-            logf("SystemRoots: %s %s is not a regular file; skipped%s", what, path.c_str(), kNothingMore);
-            check.ended = true;
+            logf("SystemRoots: %s %s is not a regular file; skipped%s", what, path.c_str(), kFoldersEnd);
+            check.foldersEnded = true;
             break;
         }
         if (file.outcome == RootsFile::TooLarge) {
             if (file.size <= kMostFileBytes)
                 logf(
                     "SystemRoots: a chain has had %zu of the %zu bytes it may read of the certificate "
-                    "folders; the entry %s (%llu bytes) and the rest are left out",
+                    "folders; the entry %s (%llu bytes) and the rest are left out, the bundle's roots "
+                    "included",
                     check.folderBytes, kMostFolderBytesPerChain, path.c_str(), file.size);
             else
                 sayTooLarge(what, path, file, kNothingMore);
-            check.ended = true;
+            check.end();
             break;
         }
         check.folderBytes += file.bytes.size();
@@ -644,9 +667,9 @@ void SystemRoots::readFromFolder(Check& check, X509_STORE* store, size_t f, unsi
             // Copies given before took the room: what is left of the entry would pass the bound.
             logf(
                 "SystemRoots: the certificate folder's entry %s holds more roots than a chain may be given; "
-                "the rest, and anything after it, are left out",
+                "the rest, and anything after it, are left out, the bundle's roots included",
                 path.c_str());
-            check.ended = true;
+            check.end();
             break;
         }
         if (contents.outcome != EntryContents::Loads) {
@@ -660,8 +683,8 @@ void SystemRoots::readFromFolder(Check& check, X509_STORE* store, size_t f, unsi
             break;
         }
     }
-    if (entry == kMostEntriesPerName && !check.ended && saidMoreEntries(folder, hash, revocation))
-        check.ended = true;
+    if (entry == kMostEntriesPerName && !check.foldersEnded && saidMoreEntries(folder, hash, revocation))
+        check.end();
     if (revocation) {
         int& next = check.revocationEntryNext[{f, hash}];
         next = std::max(next, entry);
@@ -674,19 +697,33 @@ int SystemRoots::lookUp(Check& check, X509_STORE* store, X509_LOOKUP_TYPE type, 
     const bool revocation = type == X509_LU_CRL;
     // The reading's errors go with it; those of the handshake the check runs in stay.
     ERR_set_mark();
-    if (const auto hash = hashOfName(name); hash && !check.ended && check.ask(*hash)) {
-        if (revocation)
-            takeRevocationListsFromBundle(check, store, *hash);
-        else
-            takeFromBundle(check, store, *hash);
+    if (const auto hash = hashOfName(name); hash && !check.ended) {
+        const bool inFolders = check.ask(*hash);
+        // OpenSSL looks a name's revocation lists up in the folders every time: once they are no longer
+        // read, the bundle's lists are not given either, as they might be the ones that do not revoke.
+        if (revocation && inFolders) takeRevocationListsFromBundle(check, store, *hash);
+        if (!revocation) takeFromBundle(check, store, *hash);
         // OpenSSL's store holds the bundle from the start, and looks a name up no further while it holds a
-        // certificate of it. (Its revocation lists it looks up every time.)
+        // certificate of it.
         if (revocation || !storeHolds(store, type, name, nullptr)) {
-            // Each folder in turn, until one has given the name.
-            for (size_t f = 0; f < folders_.size() && !check.ended; ++f) {
+            // Each folder in turn, until one has given the name; `f` ends at the first not searched for it.
+            size_t f = 0;
+            for (; inFolders && f < folders_.size() && !check.foldersEnded; ++f) {
                 if (check.unsearchable[f]) continue;
                 readFromFolder(check, store, f, *hash, revocation);
                 if (storeHolds(store, type, name, nullptr)) break;
+            }
+            // A name the bundle does not answer, whose search has not reached the last folder: OpenSSL would
+            // read on, and might find a copy of a certificate of the chain rejected for a server's use.
+            bool folderLeft = false;
+            for (size_t g = f; g < folders_.size(); ++g) folderLeft = folderLeft || !check.unsearchable[g];
+            if (!revocation && check.foldersEnded && !check.ended && folderLeft &&
+                !storeHolds(store, type, name, nullptr)) {
+                logf(
+                    "SystemRoots: a chain asks for a name the certificate bundle does not answer, once the "
+                    "certificate folders are no longer read for it; nothing more is given to its check, the "
+                    "bundle's roots included");
+                check.end();
             }
         }
     }

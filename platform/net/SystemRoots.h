@@ -37,10 +37,14 @@ namespace platform {
 //
 // Where OpenSSL would read what is not read here, the check is given less, never other: only regular files
 // are opened (followed through symbolic links), as a FIFO, a device or a socket would keep the reader
-// waiting for good; one is never opened, nor is a file larger than any bundle anyone ships read, and
-// either ends what the check reads of the folders, with a log line, as does any of the bounds below. What
-// the check's store holds is then what OpenSSL's would hold up to that point: the chain may be refused
-// where OpenSSL would trust it, never trusted where OpenSSL would refuse it. A folder that cannot be
+// waiting for good. One is never opened, and it ends the reading of the folders for the check, with a log
+// line, as does the bound of names below; the bundle's roots still count for the names they hold, as
+// OpenSSL's store holds them from the start, until the check asks for a name they do not hold, which
+// OpenSSL would go on to look for in the folders. A file larger than any bundle anyone ships is never
+// read, and it ends everything the check is given, the bundle's roots included, as do the other bounds
+// below: what OpenSSL would read there might refuse one of the chain's certificates. What the check's
+// store holds is then what OpenSSL's would hold up to that point: the chain may be refused where OpenSSL
+// would trust it, never trusted where OpenSSL would refuse it. A folder that cannot be
 // searched (a symbolic link that loops, no folder, no permission to search it) is left out of a check at
 // its first entry, and said once for the object's life. Safe to use from several threads at once, one
 // store each.

@@ -180,8 +180,8 @@ TEST_F(SystemRootsTest, ABundleOfThousandsOfDistinctRootsFindsTheChainsRootAndCo
 
 // A roots file larger than any bundle is skipped with a log line, unread, however large: a 4 GiB bundle
 // costs nothing (it was read whole, and under an address-space limit ended the launch), and a folder's
-// entry of 17 MB ends the check's reading of the folders, the entry after it under its hash unread (what
-// OpenSSL would read in the large one might refuse the root there). A file that says it is empty but reads
+// entry of 17 MB ends what the check is given, the entry after it under its hash unread (what OpenSSL
+// would read in the large one might refuse the root there). A file that says it is empty but reads
 // on (as /proc files do, as a file still being written would) is read no further than the bound.
 TEST_F(SystemRootsTest, ARootsFileLargerThanAnyBundleIsSkippedUnreadWithALogLine) {
     ASSERT_TRUE(makeSparseFile(bundle, off_t{4} << 30));
@@ -204,8 +204,8 @@ TEST_F(SystemRootsTest, ARootsFileLargerThanAnyBundleIsSkippedUnreadWithALogLine
         << ::testing::PrintToString(log.lines());
     EXPECT_TRUE(
         log.contains("the certificate folder's entry " + large + " is larger than " + bound +
-                     " bytes, more than any bundle of roots; skipped, and nothing more is read of the "
-                     "certificate folders for the chain"))
+                     " bytes, more than any bundle of roots; skipped, and nothing more is given to the "
+                     "chain's check, the bundle's roots included"))
         << ::testing::PrintToString(log.lines());
 
     setenv(X509_get_default_cert_file_env(), "/proc/self/pagemap", 1);
@@ -381,6 +381,74 @@ TEST_F(SystemRootsTest, TheBoundsAndAnEmptyBundleAreSaidAsTheyAre) {
             << ::testing::PrintToString(log.lines());
         EXPECT_EQ(linesNaming(log, "cannot be read"), 0u) << ::testing::PrintToString(log.lines());
     }
+}
+
+// Past the bound of names a check may look up, the certificate folders are read no further, and the
+// bundle's roots still answer the names they hold, as OpenSSL's store holds them from the start and looks
+// no further for a name it holds. The first name they do not answer, which OpenSSL would look up in the
+// folders, ends what the check is given, the bundle's roots included: what OpenSSL found there might be a
+// copy of one of the chain's certificates rejected for a server's use. Asked of the lookup itself, as the
+// building of a chain never names so many subjects.
+TEST_F(SystemRootsTest, PastTheBoundOfNamesTheBundleAnswersUntilANameItDoesNotHold) {
+    const Issued bundled = issue("Kestrune Bundled Test Root");
+    const Issued alsoBundled = issue("Kestrune Other Bundled Test Root");
+    const Issued inFolder = issue("Kestrune Folder Test Root");
+    std::ofstream(bundle) << bundled.root.certificatePEM << alsoBundled.root.certificatePEM;
+    ASSERT_FALSE(TestRoots::addToFolder(folder, inFolder.root.certificatePEM).empty());
+    const SystemRoots roots(nullptr, nullptr);
+    std::unique_ptr<X509_STORE, void (*)(X509_STORE*)> store(X509_STORE_new(), X509_STORE_free);
+    ASSERT_TRUE(store && roots.addLookupTo(store.get()));
+    std::unique_ptr<X509_STORE_CTX, void (*)(X509_STORE_CTX*)> context(X509_STORE_CTX_new(),
+                                                                       X509_STORE_CTX_free);
+    ASSERT_TRUE(context && X509_STORE_CTX_init(context.get(), store.get(), nullptr, nullptr) == 1);
+    using NamePtr = std::unique_ptr<X509_NAME, void (*)(X509_NAME*)>;
+    const auto subjectOf = [](const LoopbackServer::Authority& root) {
+        const unsigned char* at = root.certificateDER.bytes();
+        X509* certificate = d2i_X509(nullptr, &at, static_cast<long>(root.certificateDER.size()));
+        NamePtr name(certificate ? X509_NAME_dup(X509_get_subject_name(certificate)) : nullptr,
+                     X509_NAME_free);
+        X509_free(certificate);
+        return name;
+    };
+    const auto answered = [&](const X509_NAME* name) {
+        X509_OBJECT* found = X509_OBJECT_new();
+        const bool answer =
+            found && X509_STORE_CTX_get_by_subject(context.get(), X509_LU_X509, name, found) == 1;
+        X509_OBJECT_free(found);
+        return answer;
+    };
+
+    testsupport::LogCapture log;
+    for (size_t i = 0; i < SystemRoots::kMostNamesPerChain; ++i) {
+        NamePtr name(X509_NAME_new(), X509_NAME_free);
+        const std::string common = "Kestrune Unheld Name " + std::to_string(i);
+        ASSERT_TRUE(name && X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_ASC,
+                                                       reinterpret_cast<const unsigned char*>(common.c_str()),
+                                                       -1, -1, 0) == 1);
+        EXPECT_FALSE(answered(name.get())) << common;
+    }
+    EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
+    const NamePtr bundledName = subjectOf(bundled.root), alsoBundledName = subjectOf(alsoBundled.root),
+                  inFolderName = subjectOf(inFolder.root);
+    ASSERT_TRUE(bundledName && alsoBundledName && inFolderName);
+    EXPECT_TRUE(answered(bundledName.get()));
+    EXPECT_FALSE(answered(inFolderName.get()));
+    EXPECT_FALSE(answered(alsoBundledName.get()));
+    EXPECT_EQ(linesNaming(log, "a chain names more than " + std::to_string(SystemRoots::kMostNamesPerChain) +
+                                   " subjects; nothing more is read of the certificate folders for it (the "
+                                   "bundle's roots still count)"),
+              1u)
+        << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(linesNaming(log,
+                          "a chain asks for a name the certificate bundle does not answer, once the "
+                          "certificate folders are no longer read for it; nothing more is given to its "
+                          "check, the bundle's roots included"),
+              1u)
+        << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(log.lines().size(), 2u) << ::testing::PrintToString(log.lines());
+    // A check of its own is not bound by the other's names.
+    EXPECT_EQ(verdict(roots, inFolder), "trusted");
+    ERR_clear_error();
 }
 
 // A revocation list (PEM) the authority issues, revoking the certificates of the serial numbers.

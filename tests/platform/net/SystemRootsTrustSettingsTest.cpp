@@ -49,26 +49,42 @@ std::string pemOfDER(const Data& der) {
     return pem;
 }
 
+// The DER bytes of a certificate (PEM); none when it does not read.
+Data derOfPEM(const std::string& pem) {
+    BIO* text = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    X509* certificate = text ? PEM_read_bio_X509(text, nullptr, nullptr, nullptr) : nullptr;
+    unsigned char* der = nullptr;
+    const int length = certificate ? i2d_X509(certificate, &der) : 0;
+    Data bytes = length > 0 ? Data(der, static_cast<size_t>(length)) : Data();
+    OPENSSL_free(der);
+    X509_free(certificate);
+    BIO_free(text);
+    return bytes;
+}
+
 // An entry put in the certificate folder by hand: under the hash of the subject of `under` (a certificate,
 // PEM), the first number free, holding `text` (a folder when there is none); or something other than a
 // file of roots in its place.
 struct Filed {
     enum Kind {
         Roots,
-        LinkToADevice,       // a symbolic link to /dev/null, which OpenSSL reads as holding nothing
-        FIFO,                // which OpenSSL would wait on for good
-        LargerThanAnyBundle  // `text`, then zero bytes past SystemRoots::kMostFileBytes
+        LinkToADevice,        // a symbolic link to /dev/null, which OpenSSL reads as holding nothing
+        FIFO,                 // which OpenSSL would wait on for good
+        LargerThanAnyBundle,  // `text`, then zero bytes past SystemRoots::kMostFileBytes
+        // `text`, then zero bytes up to 100 short of what one chain may read of the folders
+        MostOfTheFolderBudget
     };
     std::string under;
     std::optional<std::string> text;
     Kind kind = Roots;
+    bool inFirstFolder = false;  // of the two SSL_CERT_DIR names; the second otherwise
 };
 
 // The entry's path; empty when it could not be made.
 std::string fileEntry(const std::string& folder, const Filed& entry) {
     char hash[16];
     snprintf(hash, sizeof hash, "%08lx", TestRoots::subjectHashOf(entry.under));
-    for (int number = 0; number < 64; ++number) {
+    for (int number = 0; number < 1000; ++number) {
         const std::string path = folder + "/" + hash + "." + std::to_string(number);
         std::error_code ignored;
         if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) continue;
@@ -81,9 +97,13 @@ std::string fileEntry(const std::string& folder, const Filed& entry) {
                 made = mkfifo(path.c_str(), 0600) == 0;
                 break;
             case Filed::LargerThanAnyBundle:
+            case Filed::MostOfTheFolderBudget:
                 // Sparse: made at once and costs no disk. OpenSSL reads the zeros as the file's end.
                 made = std::ofstream(path) << entry.text.value_or("") &&
-                       truncate(path.c_str(), static_cast<off_t>(SystemRoots::kMostFileBytes) + 1) == 0;
+                       truncate(path.c_str(),
+                                entry.kind == Filed::LargerThanAnyBundle
+                                    ? static_cast<off_t>(SystemRoots::kMostFileBytes) + 1
+                                    : static_cast<off_t>(SystemRoots::kMostFolderBytesPerChain) - 100) == 0;
                 break;
             case Filed::Roots:
                 made = entry.text ? static_cast<bool>(std::ofstream(path) << *entry.text)
@@ -133,21 +153,25 @@ private:
 };
 
 // One arrangement of a root's copies: what the bundle holds of it, in file order, and what the certificate
-// folder holds, in numbered order (".0", ".1"...), each under its own subject's hash, after the entries
+// folders hold, in numbered order (".0", ".1"...), each under its own subject's hash, after the entries
 // filed by hand; and the chain a server of that root sends.
 struct Case {
     std::string name;
     std::vector<std::string> bundle;
     std::vector<Filed> filed;
-    std::vector<std::string> folder;
+    std::vector<std::string> folder;  // the second folder, the one most cases use
+    std::vector<std::string> firstFolder;
     LoopbackServer::Identity identity;
-    bool trusted;  // as OpenSSL's own loading of the same files judges the chain
-    // OpenSSL's own loading would wait on an entry for good (a FIFO): the chain is to be refused, and
-    // OpenSSL is not asked.
+    // As OpenSSL's own loading of the same files judges the chain; where OpenSSL would wait on an entry
+    // for good, as it would judge it were the entry empty.
+    bool trusted;
+    // OpenSSL's own loading would wait on an entry for good (a FIFO), and is not asked; the application
+    // never opens it, and judges the chain as if it were empty.
     bool openSSLWaits = false;
-    // An entry OpenSSL reads and the application does not (larger than any bundle) holds the reason of
-    // OpenSSL's refusal: the application refuses too, for want of the root.
-    bool refusedForWantOfTheRoot = false;
+    // OpenSSL reads what the application does not (an entry larger than any bundle, past a bound of the
+    // check, or a folder after the one whose reading ended): the application refuses, for want of a root,
+    // whatever OpenSSL finds there, since it might be the reason of a refusal.
+    bool unreadByTheApplication = false;
 };
 
 // Each case has a root of its own, and all of them lie in one bundle and one folder, as the system has
@@ -157,31 +181,37 @@ protected:
     void SetUp() override {
         KestruneTest::SetUp();
         bundle = home() + "/roots.pem";
+        firstFolder = home() + "/certs-first";
         folder = home() + "/certs";
+        folders = firstFolder + ":" + folder;
         ASSERT_TRUE(std::filesystem::create_directories(folder));
+        ASSERT_TRUE(std::filesystem::create_directories(firstFolder));
         setenv(X509_get_default_cert_file_env(), bundle.c_str(), 1);
-        setenv(X509_get_default_cert_dir_env(), folder.c_str(), 1);
+        setenv(X509_get_default_cert_dir_env(), folders.c_str(), 1);
         makeCases();
-        ASSERT_EQ(cases.size(), 31u);
+        ASSERT_EQ(cases.size(), 44u);
         std::ofstream text(bundle);
         for (const auto& c : cases) {
             for (const auto& pem : c.bundle) text << pem;
             for (const auto& entry : c.filed) {
-                const std::string path = fileEntry(folder, entry);
+                const std::string path = fileEntry(entry.inFirstFolder ? firstFolder : folder, entry);
                 ASSERT_FALSE(path.empty()) << c.name;
                 if (entry.kind == Filed::FIFO) fifos.push_back(path);
             }
-            for (const auto& pem : c.folder)
-                ASSERT_FALSE(
-                    TestRoots::addToFolder(folder, TestRoots::Root{pem, TestRoots::subjectHashOf(pem)})
-                        .empty());
+            for (const auto& [pems, into] :
+                 {std::pair{&c.folder, &folder}, std::pair{&c.firstFolder, &firstFolder}})
+                for (const auto& pem : *pems)
+                    ASSERT_FALSE(
+                        TestRoots::addToFolder(*into, TestRoots::Root{pem, TestRoots::subjectHashOf(pem)})
+                            .empty());
         }
         ASSERT_TRUE(text.flush());
     }
 
-    // A case's root, plain and with trust settings, and the intermediate and certificate its server sends.
+    // A case's root, plain and with trust settings, and the intermediate (plain and rejected for a
+    // server's use) and certificate its server sends.
     struct Forms {
-        std::string plain, rejected, forClients, forServers, intermediate, server;
+        std::string plain, rejected, forClients, forServers, intermediate, rejectedIntermediate, server;
     };
 
     void makeCases() {
@@ -195,15 +225,18 @@ protected:
                 LoopbackServer::makeIdentitySignedBy(*root, home() + "/chain" + std::to_string(cases.size()));
             ASSERT_TRUE(identity);
             const std::string& plain = root->certificatePEM;
+            const std::string intermediate = pemOfDER(identity->chainDER.at(1));
             const Forms forms{plain,
                               TestRoots::withTrustSettings(plain, {}, {NID_server_auth}),
                               TestRoots::withTrustSettings(plain, {NID_client_auth}, {}),
                               TestRoots::withTrustSettings(plain, {NID_server_auth}, {}),
-                              pemOfDER(identity->chainDER.at(1)),
+                              intermediate,
+                              TestRoots::withTrustSettings(intermediate, {}, {NID_server_auth}),
                               pemOfDER(identity->chainDER.at(0))};
             ASSERT_FALSE(forms.rejected.empty() || forms.forClients.empty() || forms.forServers.empty() ||
-                         forms.intermediate.empty() || forms.server.empty());
-            Case made{name, {}, {}, {}, *identity, trusted};
+                         forms.intermediate.empty() || forms.rejectedIntermediate.empty() ||
+                         forms.server.empty());
+            Case made{name, {}, {}, {}, {}, *identity, trusted};
             arrange(made, forms);
             cases.push_back(std::move(made));
         };
@@ -283,6 +316,30 @@ protected:
         add("the root filed under the intermediate's name alone", true, [](Case& c, const Forms& f) {
             c.filed = {{f.intermediate, f.plain}};
         });
+        // OpenSSL's store holds the bundle from the start: its copy of a root counts ahead of any the
+        // folder gives, even one read for another name before the root's own is asked for.
+        add("the bundle's plain root, a copy rejected for a server's use filed under the intermediate's name",
+            true, [](Case& c, const Forms& f) {
+                c.bundle = {f.plain};
+                c.filed = {{f.intermediate, f.rejected}};
+            });
+        add("the bundle's root rejected for a server's use, a plain copy filed under the intermediate's name",
+            false, [](Case& c, const Forms& f) {
+                c.bundle = {f.rejected};
+                c.filed = {{f.intermediate, f.plain}};
+            });
+        // SSL_CERT_DIR names two folders: a name is looked up in each in turn, until one gives it.
+        add("the intermediate in the first folder, a root rejected for a server's use filed under its name "
+            "in the second, the plain root in the first",
+            true, [](Case& c, const Forms& f) {
+                c.firstFolder = {f.intermediate, f.plain};
+                c.filed = {{f.intermediate, f.rejected}};
+            });
+        add("a root rejected for a server's use in the first folder, a plain copy in the second", false,
+            [](Case& c, const Forms& f) {
+                c.firstFolder = {f.rejected};
+                c.folder = {f.plain};
+            });
         // An entry that does not load (a block that does not read, no certificate, a folder) ends the entries
         // read under its name; what came before its bad block counts.
         const std::string unreadable =
@@ -370,42 +427,136 @@ protected:
             [&](Case& c, const Forms& f) {
                 c.filed = {{f.plain, f.rejected, Filed::LargerThanAnyBundle}};
                 c.folder = {f.plain};
-                c.refusedForWantOfTheRoot = true;
+                c.unreadByTheApplication = true;
             });
         add("a root rejected for a server's use in a file larger than any bundle under the intermediate's "
             "name, the plain root under its own",
             false, [&](Case& c, const Forms& f) {
                 c.filed = {{f.intermediate, f.rejected, Filed::LargerThanAnyBundle}};
                 c.folder = {f.plain};
-                c.refusedForWantOfTheRoot = true;
+                c.unreadByTheApplication = true;
+            });
+
+        // Once the folders' reading has ended at an entry never opened, the bundle's roots still count, as
+        // OpenSSL's store holds them from the start, for each name they answer. A name they do not answer
+        // OpenSSL would look up in the folders, where it might find a copy of one of the chain's own
+        // certificates rejected for a server's use: from there on the check is given nothing more.
+        add("a link to a device under the intermediate's name, the root in the bundle", true,
+            [](Case& c, const Forms& f) {
+                c.bundle = {f.plain};
+                c.filed = {{f.intermediate, std::nullopt, Filed::LinkToADevice}};
+            });
+        add("a FIFO under the intermediate's name, the root in the bundle", true,
+            [](Case& c, const Forms& f) {
+                c.bundle = {f.plain};
+                c.filed = {{f.intermediate, std::nullopt, Filed::FIFO}};
+                c.openSSLWaits = true;
+            });
+        add("a link to a device under the intermediate's name, the root in the folder", true,
+            [](Case& c, const Forms& f) {
+                c.filed = {{f.intermediate, std::nullopt, Filed::LinkToADevice}};
+                c.folder = {f.plain};
+                c.unreadByTheApplication = true;
+            });
+        add("a link to a device under the intermediate's name in the first folder, the intermediate rejected "
+            "for a server's use under its name in the second, the root in the bundle",
+            false, [](Case& c, const Forms& f) {
+                c.bundle = {f.plain};
+                c.filed = {{f.intermediate, std::nullopt, Filed::LinkToADevice, true},
+                           {f.intermediate, f.rejectedIntermediate}};
+                c.unreadByTheApplication = true;
+            });
+        // The server sends its certificate, the intermediate and the case's root as the bundle's root
+        // issued it: the chain's building asks for the intermediate's name, then the case's root's, then
+        // the bundle's root's.
+        const auto vouched = LoopbackServer::makeRootAuthority("Kestrune Trust Settings Vouched Root");
+        const auto vouching = LoopbackServer::makeRootAuthority("Kestrune Trust Settings Vouching Root");
+        ASSERT_TRUE(vouched && vouching);
+        add(
+            "a link to a device under the intermediate's name, the root it names rejected for a server's use "
+            "under its own, the root that vouches for it in the bundle",
+            false,
+            [&](Case& c, const Forms& f) {
+                const Data crossSigned = derOfPEM(TestRoots::crossSigned(*vouched, *vouching));
+                ASSERT_FALSE(crossSigned.empty());
+                const auto& own = c.identity.chainDER;
+                const auto sent = sending(c.identity, {own[0], own[1], crossSigned},
+                                          home() + "/sent" + std::to_string(cases.size()) + ".pem");
+                ASSERT_TRUE(sent);
+                c.identity = *sent;
+                c.bundle = {vouching->certificatePEM};
+                c.filed = {{f.intermediate, std::nullopt, Filed::LinkToADevice}};
+                c.folder = {f.rejected};
+                c.unreadByTheApplication = true;
+            },
+            vouched);
+
+        // What OpenSSL reads and the check does not (a file larger than any bundle, what lies past the
+        // bounds of entries under a name and of bytes read) might be a copy of the chain's own intermediate
+        // rejected for a server's use: the check is given nothing more, the bundle's roots included.
+        add("an empty file larger than any bundle under the intermediate's name, the root in the bundle",
+            true, [](Case& c, const Forms& f) {
+                c.bundle = {f.plain};
+                c.filed = {{f.intermediate, "", Filed::LargerThanAnyBundle}};
+                c.unreadByTheApplication = true;
+            });
+        add("the intermediate rejected for a server's use in a file larger than any bundle under its name, "
+            "the root in the bundle",
+            false, [](Case& c, const Forms& f) {
+                c.bundle = {f.plain};
+                c.filed = {{f.intermediate, f.rejectedIntermediate, Filed::LargerThanAnyBundle}};
+                c.unreadByTheApplication = true;
+            });
+        const auto fillers =
+            TestRoots::distinct(SystemRoots::kMostEntriesPerName, "Kestrune Trust Settings Filler Root");
+        ASSERT_EQ(fillers.size(), static_cast<size_t>(SystemRoots::kMostEntriesPerName));
+        add("other roots in the 64 entries under the intermediate's name, the intermediate rejected for a "
+            "server's use in the 65th, the root in the bundle",
+            false, [&](Case& c, const Forms& f) {
+                c.bundle = {f.plain};
+                for (const auto& filler : fillers) c.filed.push_back({f.intermediate, filler.pem});
+                c.filed.push_back({f.intermediate, f.rejectedIntermediate});
+                c.unreadByTheApplication = true;
+            });
+        add("another root in an entry under the intermediate's name that takes what a chain may read, the "
+            "intermediate rejected for a server's use in the next, the root in the bundle",
+            false, [&](Case& c, const Forms& f) {
+                c.bundle = {f.plain};
+                c.filed = {{f.intermediate, fillers[0].pem, Filed::MostOfTheFolderBudget},
+                           {f.intermediate, f.rejectedIntermediate}};
+                c.unreadByTheApplication = true;
             });
     }
 
-    // OpenSSL's verdict on the case, "refused" alone where OpenSSL would wait for good; and whether the
-    // application's verdict agrees with it: the same, reason and all, or a refusal where OpenSSL would
-    // not have read the entry that decides.
+    // OpenSSL's verdict on the case, "trusted" or "refused" alone where OpenSSL would wait for good; and
+    // whether the application's verdict agrees with it: the same, reason and all, or a refusal for want of
+    // a root where OpenSSL reads what the application does not.
     std::string expectedVerdict(const Case& c) const {
-        return c.openSSLWaits ? "refused" : openSSLVerdict(c);
+        if (c.openSSLWaits) return c.trusted ? "trusted" : "refused";
+        return openSSLVerdict(c);
     }
     static bool agrees(const Case& c, const std::string& expected, const std::string& application) {
-        if (c.openSSLWaits || c.refusedForWantOfTheRoot)
-            return expected.rfind("refused", 0) == 0 &&
-                   application == "refused: unable to get local issuer certificate";
+        const std::string forWantOfARoot = "refused: unable to get local issuer certificate";
+        if (c.unreadByTheApplication) return application == forWantOfARoot;
+        if (c.openSSLWaits) return application == (c.trusted ? "trusted" : forWantOfARoot);
         return application == expected;
     }
+    static bool applicationTrusts(const Case& c) { return c.trusted && !c.unreadByTheApplication; }
 
     // OpenSSL's own verdict: the bundle loaded as `openssl verify -CAfile` and `curl --cacert` load it,
-    // the folder looked up as with -CApath and --capath.
+    // the folders looked up as with -CApath and --capath.
     std::string openSSLVerdict(const Case& c) const {
         std::unique_ptr<X509_STORE, void (*)(X509_STORE*)> store(X509_STORE_new(), X509_STORE_free);
         if (!store || X509_STORE_load_file(store.get(), bundle.c_str()) != 1 ||
-            X509_STORE_load_path(store.get(), folder.c_str()) != 1)
-            return "the bundle or the folder does not load";
+            X509_STORE_load_path(store.get(), folders.c_str()) != 1)
+            return "the bundle or the folders do not load";
         return TestRoots::handshakeVerdict(store.get(), c.identity.chainDER);
     }
 
     std::string bundle;
+    std::string firstFolder;
     std::string folder;
+    std::string folders;  // SSL_CERT_DIR: both, the first searched first
     std::vector<Case> cases;
     std::vector<std::string> fifos;  // never to be opened
 };
@@ -423,7 +574,7 @@ protected:
 TEST_F(SystemRootsTrustSettingsTest, CopiesOfARootCountInFileOrderAsOpenSSLsOwnLoadingCountsThem) {
     OpeningsWatched watched;
     for (const auto& fifo : fifos) ASSERT_TRUE(watched.watch(fifo)) << fifo;
-    const SystemRoots roots(bundle.c_str(), folder.c_str());
+    const SystemRoots roots(bundle.c_str(), folders.c_str());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string expected = expectedVerdict(c);
@@ -435,7 +586,7 @@ TEST_F(SystemRootsTrustSettingsTest, CopiesOfARootCountInFileOrderAsOpenSSLsOwnL
         EXPECT_EQ(expected == "trusted", c.trusted) << expected;
         EXPECT_TRUE(agrees(c, expected, application)) << application;
         EXPECT_EQ(evaluated,
-                  expected == "trusted" ? ServerTrust::Proceed : ServerTrust::RecoverableTrustFailure);
+                  applicationTrusts(c) ? ServerTrust::Proceed : ServerTrust::RecoverableTrustFailure);
     }
     EXPECT_EQ(watched.openings(), 0u);
     ERR_clear_error();
@@ -465,7 +616,7 @@ TEST_F(SystemRootsTrustSettingsTest, ATransferTrustsAServerAsOpenSSLsOwnLoadingO
                 transfer = "failed otherwise: " + (result.error ? result.error->description : "");
             const std::string expected = expectedVerdict(c);
             const bool same = agrees(c, expected, transfer) && (expected == "trusted") == c.trusted &&
-                              server.requestCount() == (c.trusted ? 1u : 0u);
+                              server.requestCount() == (applicationTrusts(c) ? 1u : 0u);
             fprintf(stderr, "%s %s: OpenSSL: %s; the transfer: %s\n",
                     same ? "as expected" : "NOT AS EXPECTED", c.name.c_str(), expected.c_str(),
                     transfer.c_str());
