@@ -231,7 +231,7 @@ bool CRKContextInitialize(const CRKContextInitData* data) {
     context.loggingQueue = platform::DispatchQueue::createSerial(kLoggingLabel);
     context.binaryImageQueue = platform::DispatchQueue::createSerial(kBinaryImageLabel);
     context.exceptionQueue = platform::DispatchQueue::createSerial(kExceptionLabel);
-    const size_t writableSize = 2 * CRKContextStackSize + sizeof(CRKWritableContext);
+    const size_t writableSize = CRKContextStackSize + CRKContextMachStackSize + sizeof(CRKWritableContext);
     const size_t readOnlySize = sizeof(CRKReadOnlyContext) + kReadOnlyStringSpace;
     context.allocator = CRKAllocatorCreate(writableSize, readOnlySize);
     auto* readonly = static_cast<CRKReadOnlyContext*>(
@@ -239,7 +239,7 @@ bool CRKContextInitialize(const CRKContextInitData* data) {
     void* signalStack =
         CRKAllocatorSafeAllocate(context.allocator, CRKContextStackSize, CRKAllocationTypeWritable);
     void* machStack =
-        CRKAllocatorSafeAllocate(context.allocator, CRKContextStackSize, CRKAllocationTypeWritable);
+        CRKAllocatorSafeAllocate(context.allocator, CRKContextMachStackSize, CRKAllocationTypeWritable);
     auto* writable = static_cast<CRKWritableContext*>(
         CRKAllocatorSafeAllocate(context.allocator, sizeof(CRKWritableContext), CRKAllocationTypeWritable));
     if (!readonly || !writable || !signalStack || !machStack) return false;
@@ -249,7 +249,7 @@ bool CRKContextInitialize(const CRKContextInitData* data) {
     readonly = new (readonly) CRKReadOnlyContext{};
     writable = new (writable) CRKWritableContext{};
     readonly->signalStack = {signalStack, CRKContextStackSize};
-    readonly->machStack = {machStack, CRKContextStackSize};
+    readonly->machStack = {machStack, CRKContextMachStackSize};
     readonly->hooks = pendingHooks();
     writable->logDescriptor = -1;
     writable->logLevel = CRKSDKLogLevelDebug;

@@ -93,6 +93,15 @@ struct CRKContextStack {
     size_t size;
 };
 constexpr size_t CRKContextStackSize = 262144;
+// The exception server's thread runs on a stack the kit allocates up front. glibc puts a thread's static
+// thread-local storage at the top of a stack it is given, and refuses to start the thread when that leaves
+// too little; the thread sanitizer keeps its per-thread state there (some 800 KB), so its builds give the
+// stack room for that on top of what the server itself needs.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t CRKContextMachStackSize = CRKContextStackSize + (size_t{2} << 20);
+#else
+constexpr size_t CRKContextMachStackSize = CRKContextStackSize;
+#endif
 
 struct CRKReadOnlyContext;
 struct CRKWritableContext;

@@ -120,12 +120,21 @@ bool isRightToLeft(GUnicodeScript script) {
     }
 }
 
-// The font configuration Pango's font map reads. The font map loads it on a thread of its own when it is
-// made; asking fontconfig for its current configuration before that load is done would load it a second
-// time, on the caller's thread (the main thread, during the first window's layout). None: fontconfig's
-// current one, which that load has set by then.
+// Pango's font map for this thread, fontconfig loaded first. Pango's font map would otherwise load
+// fontconfig on a thread of its own, and the first measurement waits for that load on a lock of Pango's
+// that the thread sanitizer cannot see: it then reports fontconfig's reads of what the load wrote as a
+// race, whenever a busy machine lets the two threads meet. Loaded here, once, under the language's own
+// guard, every thread that measures or draws text comes after the load; Pango's thread then finds it
+// done.
+PangoFontMap* fontMap() {
+    static const bool loaded = FcInit() == FcTrue;
+    (void)loaded;
+    return pango_cairo_font_map_get_default();
+}
+
+// The font configuration Pango's font map reads. None: fontconfig's current one, loaded by then.
 FcConfig* fontConfig() {
-    return pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(pango_cairo_font_map_get_default()));
+    return pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(fontMap()));
 }
 
 // A pattern for the family in the language, with nothing else, ready to match. Fontconfig adds the
@@ -472,8 +481,7 @@ void setFontOptions(PangoContext* context) {
 // The layout's ink and logical boxes, in points, the text wrapped at `maxWidth` as measured.
 void extentsOf(const AttributedString& text, double maxWidth, const std::string& language,
                PangoRectangle* ink, PangoRectangle* logical) {
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    PangoContext* context = pango_font_map_create_context(map);
+    PangoContext* context = pango_font_map_create_context(fontMap());
     setFontOptions(context);
     PangoLayout* layout = makeLayout(context, text, maxWidth, 1, language);
     pango_layout_get_extents(layout, ink, logical);
@@ -500,7 +508,8 @@ void draw(cairo_t* cr, const AttributedString& text, Rect rect, double alpha,
         const bool yUp = CairoContext::userSpaceIsYUp(target);
         cairo_translate(target, rect.minX(), yUp ? rect.maxY() : rect.minY());
         if (yUp) cairo_scale(target, 1, -1);
-        PangoContext* context = pango_cairo_create_context(target);
+        PangoContext* context = pango_font_map_create_context(fontMap());
+        pango_cairo_update_context(target, context);
         setFontOptions(context);
         PangoLayout* layout = makeLayout(context, text, wraps ? rect.width() : 0, alpha, language, inked);
         if (!wraps && rect.width() > 0)

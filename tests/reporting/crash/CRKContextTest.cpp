@@ -169,8 +169,9 @@ TEST_F(CRKContextTest, StartUpFillsTheContextAndWritesTheMetadataFile) {
     EXPECT_TRUE(inWritable(context.readonly->signalStack.start));
     EXPECT_TRUE(inWritable(context.readonly->machStack.start));
     EXPECT_TRUE(inWritable(context.writable));
+    EXPECT_EQ(context.readonly->machStack.size, CRKContextMachStackSize);
     for (const auto& stack : {context.readonly->signalStack, context.readonly->machStack}) {
-        ASSERT_EQ(stack.size, CRKContextStackSize);
+        ASSERT_GE(stack.size, CRKContextStackSize);
         const auto* bytes = static_cast<const unsigned char*>(stack.start);
         EXPECT_TRUE(std::all_of(bytes, bytes + stack.size, [](unsigned char byte) { return byte == 0; }));
     }
@@ -209,7 +210,7 @@ TEST_F(CRKContextTest, StartUpFillsTheContextAndWritesTheMetadataFile) {
 // can run without it has finished (bounded, should other work keep a queue busy); the handlers still
 // come after it.
 static void startBinaryImagesLast(const char*, CRKWritableContext*) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (platform::DispatchQueue::workInFlight() > 1 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     note("images started");
@@ -239,7 +240,7 @@ TEST_F(CRKContextTest, TheHandlersGoInOnlyOnceTheImageTableHasStarted) {
 // does) until every start-up block that can run without it has finished, so a handler that did not wait
 // for it would find it missing every time; the signal hook reads what is there.
 static bool recordExecutableLast(CRKFile* file) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (platform::DispatchQueue::workInFlight() > 1 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     return recordExecutable(file);

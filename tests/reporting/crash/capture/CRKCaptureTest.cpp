@@ -216,6 +216,25 @@ TEST_F(CRKCaptureTest, ExceptionNamesAndCodeNames) {
     }
 }
 
+// The exception server's thread starts on a stack of the size the kit allocates for it, in every build:
+// under the thread sanitizer too, whose per-thread state takes room at the top of a thread's stack.
+TEST_F(CRKCaptureTest, TheExceptionServerStartsOnAStackOfTheKitsSize) {
+    // Static: the server's thread runs on them until the tear-down destroys its port.
+    alignas(64) static unsigned char stackBytes[CRKContextMachStackSize];
+    static CRKMachState state = {};
+    const CRKContextStack stack{stackBytes, sizeof stackBytes};
+    const std::string path = root_ + "/mach_exception.crkrecord";
+    state.path = path.c_str();
+    testsupport::LogCapture log;
+    ASSERT_TRUE(CRKMachExceptionInit(&state, 0, &stack)) << ::testing::PrintToString(log.lines());
+    state.path = nullptr;
+    mach::ExceptionPorts ports = {};
+    ASSERT_EQ(mach::taskGetExceptionPorts(mach::taskSelf(), mach::kMaskBadAccess, &ports), mach::kSuccess);
+    ASSERT_GE(ports.count, 1u);
+    EXPECT_EQ(ports.ports[0], state.port);
+    EXPECT_TRUE(CRKMachExceptionUnregister(&state, state.mask));
+}
+
 TEST_F(CRKCaptureTest, SwappingExceptionPortsAnswersThePreviousOnesMerged) {
     mach::Port first = 0, second = 0;
     ASSERT_EQ(mach::portAllocate(&first), mach::kSuccess);
