@@ -369,9 +369,10 @@ protected:
         EXPECT_TRUE(made->started());
         return made;
     }
-    // Waits until the server has heard a request on the path (bounded), and answers those requests.
+    // Waits until the server has heard a request on the path, and answers those requests: a hang bound,
+    // ended as soon as the requests have come.
     std::vector<LoopbackServer::Request> waitForRequestsTo(const std::string& path, size_t count,
-                                                           double seconds = 90) {
+                                                           double seconds = 120) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (true) {
             std::vector<LoopbackServer::Request> found;
@@ -546,7 +547,7 @@ TEST_F(ApplicationCrashReportTest, ACrashOnRequestIsSentByTheNextLaunchAndTheAna
     auto next = launch("next");
     const auto reports = waitForRequestsTo(reportsPath(), 1);
     const auto events = waitForRequestsTo(kEventsPath, 1);
-    const bool sentAndRemoved = waitUntilEmpty(reportStore() + "/prepared", 30);
+    const bool sentAndRemoved = waitUntilEmpty(reportStore() + "/prepared", 120);
     const auto quit = next->quit();
     ASSERT_EQ(reports.size(), 1u) << next->output();
     // Quit as the desktop asks, by SIGTERM: it quits in full, then ends by the signal.

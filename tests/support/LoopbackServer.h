@@ -46,7 +46,10 @@ public:
         // both are out at once.
         double holdLimitSeconds = kHoldLimitSeconds;
     };
-    static constexpr double kHoldLimitSeconds = 60;
+    // Longer than a test's own waits (two minutes, each ended as soon as what it waits for comes), so that
+    // a request stays out for as long as a test on a busy machine may wait for something else meanwhile;
+    // short enough that a failed test still ends before ctest's limit (300 s).
+    static constexpr double kHoldLimitSeconds = 180;
 
     struct Request {
         std::string method;

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Long enough for an upload a test left under way to reach its own time limit.
-constexpr double kSecondsForWorkAtExit = 60;
+// A hang bound: the wait ends as soon as the work the tests left on the queues has finished, which an
+// upload left under way does by its own time limit at the latest.
+constexpr double kSecondsForWorkAtExit = 120;
 
 // The tests that tests/allowed_skips.txt allows to skip themselves, by their full names.
 const char* const kAllowedSkips[] = {

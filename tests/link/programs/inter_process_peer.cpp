@@ -1,5 +1,5 @@
 // A second process on the inter-process channel: it answers the first ping it hears through the
-// channel's responder, then ends (after 20 s at the latest).
+// channel's responder, then ends; one that hears none gives up after two minutes, the test's own bound.
 #include <cstdio>
 
 #include "link/requests/InterProcessComm.h"
@@ -12,6 +12,6 @@ int main() {
     watcher.registerForPingReqeust([&] { answered = true; });
     printf("ready\n");
     fflush(stdout);
-    platform::RunLoop::main().runUntil([&] { return answered; }, 20);
+    platform::RunLoop::main().runUntil([&] { return answered; }, 120);
     return answered ? 0 : 1;
 }

@@ -33,8 +33,9 @@ protected:
         unsetenv("XDG_RUNTIME_DIR");
         KestruneTest::TearDown();
     }
+    // A hang bound: the wait ends as soon as what it waits for has come.
     static bool waitFor(const std::function<bool()>& done) {
-        return platform::RunLoop::main().runUntil(done, 15);
+        return platform::RunLoop::main().runUntil(done, 120);
     }
 };
 

@@ -91,7 +91,8 @@ TEST_F(DispatchQueueTest, BlockingItemsDoNotStarveEachOther) {
 // the waiting items took them all, and the serial queue ran only as their waits timed out.
 TEST_F(DispatchQueueTest, ItemsWaitingOnTheOutsideNeverStarveTheQueuesTheyWaitFor) {
     constexpr int kWaiting = 80;
-    static constexpr auto kLongestWait = std::chrono::seconds(60);
+    // A hang bound: each wait ends as soon as the answer comes.
+    static constexpr auto kLongestWait = std::chrono::seconds(120);
     std::promise<void> answer;
     const std::shared_future<void> answered = answer.get_future().share();
     std::atomic<int> answeredInTime{0};

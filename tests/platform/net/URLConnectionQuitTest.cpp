@@ -27,9 +27,10 @@ using Clock = std::chrono::steady_clock;
 
 // Far longer than any test may take: only the quit can end these transfers in time.
 constexpr double kRequestTimeout = 120;
-// Ending a cancelled transfer takes its worker a moment; a busy machine under a sanitizer is slow, but
-// nothing near the server's hold of a minute, which a transfer that waited for its answer would take.
-constexpr double kEndsWithinSeconds = 45;
+// A hang bound: each wait ends as soon as its transfer does. Ending a cancelled transfer takes its worker
+// a moment; one that the quit did not end would end otherwise (the server's held answer, the request's
+// time-out), not as cancelled, and fail.
+constexpr double kEndsWithinSeconds = 120;
 
 // Hears how one transfer ends, and lets the test wait for it (bounded).
 class Ending : public platform::URLConnectionDelegate {

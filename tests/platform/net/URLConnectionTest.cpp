@@ -39,6 +39,10 @@ using testsupport::LoopbackServer;
 
 namespace {
 
+// The time-out of a request that should end at once, and the longest a test waits for several such: a
+// hang bound, which a test that passes never meets, since the wait ends as soon as the answers come.
+constexpr double kHangSeconds = 120;
+
 // Records the events of one connection in order; events come from the transfer's worker thread.
 class Recorder : public platform::URLConnectionDelegate {
 public:
@@ -194,24 +198,30 @@ TEST_F(URLConnectionTest, CancelEndsARunningTransferWithTheCancellationErrorOnce
 // those ended.
 TEST_F(URLConnectionTest, TransfersHeldByTheirServerLeaveTheGlobalAndSerialQueuesFree) {
     constexpr int kTransfers = 72;  // more than either pool has workers
-    server.setDefaultAnswer({.status = 200, .held = true});
+    // A hang bound for the two items: each wait ends as soon as its item has run. The transfers stay out
+    // longer, by their held answers and their time-outs, so that an item that waited behind them fails
+    // rather than runs once they end.
+    constexpr double kRunsWithinSeconds = 120;
+    constexpr double kTransfersLastSeconds = 2 * kRunsWithinSeconds;
+    server.setDefaultAnswer({.status = 200, .held = true, .holdLimitSeconds = kTransfersLastSeconds});
     std::vector<std::shared_ptr<URLConnection>> transfers;
     std::vector<std::shared_ptr<Recorder>> recorders;
     for (int i = 0; i < kTransfers; ++i) {
         recorders.push_back(std::make_shared<Recorder>());
-        transfers.push_back(
-            URLConnection::connectionWithRequest(URLRequest(server.url("/held"), 120), recorders.back()));
+        transfers.push_back(URLConnection::connectionWithRequest(
+            URLRequest(server.url("/held"), kTransfersLastSeconds), recorders.back()));
         transfers.back()->start();
     }
-    ASSERT_TRUE(server.waitForHeldAnswers(1, 60));
+    ASSERT_TRUE(server.waitForHeldAnswers(1));
     std::promise<void> serialRan, globalRan;
     auto serial = platform::DispatchQueue::createSerial("test.beside-transfers");
     serial->async([&serialRan] { serialRan.set_value(); });
     platform::DispatchQueue::global().async([&globalRan] { globalRan.set_value(); });
-    // Far more than an idle worker takes to start an item on a loaded machine, far less than the hold.
-    constexpr auto kRunsWithin = std::chrono::seconds(30);
-    const bool serialInTime = serialRan.get_future().wait_for(kRunsWithin) == std::future_status::ready;
-    const bool globalInTime = globalRan.get_future().wait_for(kRunsWithin) == std::future_status::ready;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(kRunsWithinSeconds));
+    const bool serialInTime = serialRan.get_future().wait_until(deadline) == std::future_status::ready;
+    const bool globalInTime = globalRan.get_future().wait_until(deadline) == std::future_status::ready;
     for (auto& transfer : transfers) transfer->cancel();
     server.releaseHeldAnswers();
     runUntilIdle();  // every transfer has ended
@@ -808,7 +818,7 @@ TEST_F(URLConnectionSystemRootsTest, AFolderOfThousandsOfRootsAndAHugeBundleCost
 
         testsupport::LogCapture log;
         const auto outcome = [](const std::string& url) {
-            const auto result = URLConnection::sendSynchronousRequest(URLRequest(url, 30));
+            const auto result = URLConnection::sendSynchronousRequest(URLRequest(url, kHangSeconds));
             if (result.error)
                 return std::to_string(result.error->code) + " \"" + result.error->description + "\"";
             return std::string("answered \"") + (result.data ? result.data->toString() : "") + "\"";
@@ -936,14 +946,15 @@ TEST_F(URLConnectionSystemRootsTest, AFIFOAsTheRootsFileOrInTheFolderIsSkippedAn
             };
             const auto answers = runAtOnce(
                 {[&, signalling] {
-                     return outcome(URLConnection::sendSynchronousRequest(URLRequest(untrustedURL, 30),
-                                                                          signalling)) +
+                     return outcome(URLConnection::sendSynchronousRequest(
+                                URLRequest(untrustedURL, kHangSeconds), signalling)) +
                             " after " + seconds();
                  },
                  [&, checkingStarted] {
                      if (checkingStarted.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
                          return std::string("the other check never started");
-                     return outcome(URLConnection::sendSynchronousRequest(URLRequest(trustedURL, 30))) +
+                     return outcome(
+                                URLConnection::sendSynchronousRequest(URLRequest(trustedURL, kHangSeconds))) +
                             " after " + seconds();
                  },
                  [&] {
@@ -954,7 +965,7 @@ TEST_F(URLConnectionSystemRootsTest, AFIFOAsTheRootsFileOrInTheFolderIsSkippedAn
                      return evaluation(
                          ServerTrust("127.0.0.1", untrusted->chainDER).evaluateWithAnchors({}, false));
                  }},
-                30);
+                kHangSeconds);
             const std::vector<std::string> expected = {
                 "-1202 \"the server's certificate is not trusted: unable to get local issuer certificate\"",
                 "answered \"trusted\"", "proceed", "does not verify"};

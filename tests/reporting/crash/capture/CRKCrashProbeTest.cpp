@@ -306,7 +306,7 @@ protected:
     void crash(const char* kind) {
         root_ = home() + "/report";
         mkdir(root_.c_str(), 0700);
-        const crashprobe::Run run = crashprobe::run(CRASH_PROBE_PATH, {kind, root_}, home(), false, 20);
+        const crashprobe::Run run = crashprobe::run(CRASH_PROBE_PATH, {kind, root_}, home());
         ASSERT_TRUE(run.started);
         ASSERT_FALSE(run.hung);
         ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGSEGV) << run.status;

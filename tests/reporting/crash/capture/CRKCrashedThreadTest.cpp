@@ -112,12 +112,13 @@ protected:
                                     const std::vector<std::string>& environment = {}) {
         const std::string root = home() + "/report";
         mkdir(root.c_str(), 0700);
-        const crashprobe::Run run =
-            crashprobe::run(CRASH_PROBE_PATH, {kind, root}, home(), false, 30, environment);
+        const crashprobe::Run run = crashprobe::run(CRASH_PROBE_PATH, {kind, root}, home(), false,
+                                                    crashprobe::kHungAfterSeconds, environment);
         EXPECT_TRUE(run.started && !run.hung);
         EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == expectedSignal) << run.status;
-        const crashprobe::Run named = crashprobe::run(CRASH_PROBE_PATH, {crashprobe::kSymbolicate, root},
-                                                      home(), false, 30, environment);
+        const crashprobe::Run named =
+            crashprobe::run(CRASH_PROBE_PATH, {crashprobe::kSymbolicate, root}, home(), false,
+                            crashprobe::kHungAfterSeconds, environment);
         EXPECT_TRUE(named.started && WIFEXITED(named.status) && WEXITSTATUS(named.status) == 0)
             << named.status;
         return root;

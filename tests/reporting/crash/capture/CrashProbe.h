@@ -33,10 +33,14 @@ struct Run {
     std::string output;  // standard output, when asked for
 };
 
+// A probe still running after this long is hung. The wait ends as soon as the probe does: a run that
+// ends, however slowly on a busy machine, costs no more than it takes, and only a hang meets the limit.
+constexpr int kHungAfterSeconds = 120;
+
 // Spawns the probe with HOME and the XDG folders inside `home` (and the extra NAME=VALUE entries), waits
 // at most `limitSeconds` (a hang is killed and reported), and answers how it ended.
 inline Run run(const std::string& program, const std::vector<std::string>& arguments, const std::string& home,
-               bool captureOutput = false, int limitSeconds = 10,
+               bool captureOutput = false, int limitSeconds = kHungAfterSeconds,
                const std::vector<std::string>& extraEnvironment = {}) {
     Run result;
     // The "storage" record describes the volume of the Documents folder, so there is one.

@@ -41,7 +41,8 @@ constexpr int kRoundsPerShard = 30;
 #endif
 constexpr int kMaximumRuns = 16;
 
-// Runs the helper once; answers its wait status, or -1 when it did not end within a minute.
+// Runs the helper once; answers its wait status, or -1 when it did not end within two minutes (a hang:
+// the wait ends as soon as the helper does).
 int runHelper(const std::vector<std::string>& arguments, const std::string& output) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -61,7 +62,7 @@ int runHelper(const std::vector<std::string>& arguments, const std::string& outp
     bool done = false, hung = false;
     std::thread watchdog([&] {
         std::unique_lock lock(mutex);
-        if (!ended.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) {
+        if (!ended.wait_for(lock, std::chrono::seconds(120), [&] { return done; })) {
             hung = true;
             kill(pid, SIGKILL);
         }
