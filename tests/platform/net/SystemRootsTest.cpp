@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -448,6 +449,62 @@ TEST_F(SystemRootsTest, PastTheBoundOfNamesTheBundleAnswersUntilANameItDoesNotHo
     EXPECT_EQ(log.lines().size(), 2u) << ::testing::PrintToString(log.lines());
     // A check of its own is not bound by the other's names.
     EXPECT_EQ(verdict(roots, inFolder), "trusted");
+    ERR_clear_error();
+}
+
+// SSL_CERT_DIR names several folders: a name is looked up in each in turn, and the first that gives it
+// ends the search, as OpenSSL's own lookup of the folders does. What a later folder files under the name
+// (here another root, which counts whatever its name once its entry is read) stays unread; a name only the
+// later folder gives is found there. Asked of the lookup itself and of OpenSSL's, store by store.
+TEST_F(SystemRootsTest, TheFirstFolderThatGivesANameEndsItsSearch) {
+    const Issued named = issue("Kestrune First Folder Test Root");
+    const Issued filedWith = issue("Kestrune Filed With It Test Root");
+    const Issued onlySecond = issue("Kestrune Second Folder Test Root");
+    const std::string second = home() + "/certs-second";
+    ASSERT_TRUE(std::filesystem::create_directories(second));
+    ASSERT_FALSE(TestRoots::addToFolder(folder, named.root.certificatePEM).empty());
+    const unsigned long namedHash = TestRoots::subjectHashOf(named.root.certificatePEM);
+    ASSERT_FALSE(TestRoots::addToFolder(
+                     second, TestRoots::Root{named.root.certificatePEM + filedWith.root.certificatePEM, namedHash})
+                     .empty());
+    ASSERT_FALSE(TestRoots::addToFolder(second, onlySecond.root.certificatePEM).empty());
+    setenv(X509_get_default_cert_dir_env(), (folder + ":" + second).c_str(), 1);
+    std::ofstream(bundle) << "";
+
+    using NamePtr = std::unique_ptr<X509_NAME, void (*)(X509_NAME*)>;
+    const auto subjectOf = [](const LoopbackServer::Authority& root) {
+        const unsigned char* at = root.certificateDER.bytes();
+        X509* certificate = d2i_X509(nullptr, &at, static_cast<long>(root.certificateDER.size()));
+        NamePtr name(certificate ? X509_NAME_dup(X509_get_subject_name(certificate)) : nullptr, X509_NAME_free);
+        X509_free(certificate);
+        return name;
+    };
+    // Looks the name up in a store the lookup is given; answers whether it was found and how many
+    // certificates the store then holds.
+    const auto lookUp = [](const std::function<bool(X509_STORE*)>& giveLookup, const X509_NAME* name) {
+        std::unique_ptr<X509_STORE, void (*)(X509_STORE*)> store(X509_STORE_new(), X509_STORE_free);
+        std::unique_ptr<X509_STORE_CTX, void (*)(X509_STORE_CTX*)> context(X509_STORE_CTX_new(),
+                                                                           X509_STORE_CTX_free);
+        if (!store || !context || !giveLookup(store.get()) ||
+            X509_STORE_CTX_init(context.get(), store.get(), nullptr, nullptr) != 1)
+            return std::string("no store");
+        X509_OBJECT* found = X509_OBJECT_new();
+        const bool answered =
+            found && X509_STORE_CTX_get_by_subject(context.get(), X509_LU_X509, name, found) == 1;
+        X509_OBJECT_free(found);
+        const int held = sk_X509_OBJECT_num(X509_STORE_get0_objects(store.get()));
+        return std::string(answered ? "found" : "not found") + ", " + std::to_string(held) + " held";
+    };
+    const SystemRoots roots(nullptr, nullptr);
+    const auto ours = [&](X509_STORE* store) { return roots.addLookupTo(store); };
+    const std::string folders = folder + ":" + second;
+    const auto openSSLs = [&](X509_STORE* store) { return X509_STORE_load_path(store, folders.c_str()) == 1; };
+    const NamePtr namedName = subjectOf(named.root), secondName = subjectOf(onlySecond.root);
+    ASSERT_TRUE(namedName && secondName);
+    EXPECT_EQ(lookUp(openSSLs, namedName.get()), "found, 1 held");
+    EXPECT_EQ(lookUp(ours, namedName.get()), "found, 1 held");
+    EXPECT_EQ(lookUp(openSSLs, secondName.get()), "found, 1 held");
+    EXPECT_EQ(lookUp(ours, secondName.get()), "found, 1 held");
     ERR_clear_error();
 }
 
