@@ -21,9 +21,10 @@ namespace {
 
 class LifecycleEventsTest : public testsupport::KestruneTest {};
 
-// The event names of every record the events folder holds: the current log, compressed logs and
-// packages, each read as the service would read it. Those of logs already rotated are also in `flushed`.
-std::vector<std::string> recordedEvents(const std::string& folder, std::vector<std::string>& flushed,
+// The event names of every record the events folder holds: the current log, logs left for a later launch,
+// compressed logs and packages, each read as the service would read it; `files` gets, for each, the file
+// that holds it.
+std::vector<std::string> recordedEvents(const std::string& folder, std::vector<std::string>& files,
                                         std::vector<std::string>& unreadable) {
     std::vector<std::string> names;
     for (const auto& file : platform::Files::listDirectory(folder)) {
@@ -43,7 +44,7 @@ std::vector<std::string> recordedEvents(const std::string& folder, std::vector<s
         }
         for (const auto& line : log->lines) {
             names.push_back(line.type);
-            if (!file.ends_with(".log")) flushed.push_back(line.type);
+            files.push_back(file);
         }
     }
     return names;
@@ -61,12 +62,12 @@ struct Launch {
             {"HOME=", "XDG_", "TMPDIR=", "KESTRUNE_LOG_DEBUG="},
             {"HOME=" + user, "XDG_RUNTIME_DIR=" + user + "/.run", "TMPDIR=" + temporary});
     }
-    // What the analytics kit recorded, each event's name, and what of it was flushed.
-    std::vector<std::string> events(std::vector<std::string>& flushed) const {
+    // What the analytics kit recorded, each event's name, and the file that holds it.
+    std::vector<std::string> events(std::vector<std::string>& files) const {
         std::vector<std::string> unreadable;
         const auto names =
             recordedEvents(user + "/.cache/com.reportkit.data/com.kestrune.Kestrune/analytics/v2/events",
-                           flushed, unreadable);
+                           files, unreadable);
         EXPECT_EQ(unreadable, std::vector<std::string>{});
         return names;
     }
@@ -87,18 +88,22 @@ TEST_F(LifecycleEventsTest, ANormalLaunchQuitBySignalRecordsBecomingActiveAndTer
         EXPECT_NE(run.err.find("Kestrune quit"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("analytics event"), std::string::npos) << run.err;
 
-        std::vector<std::string> flushed;
-        const auto names = launch.events(flushed);
+        std::vector<std::string> files;
+        const auto names = launch.events(files);
         auto count = [&names](const std::string& name) {
             return std::count(names.begin(), names.end(), name);
+        };
+        auto fileOf = [&](const std::string& name) {
+            const auto found = std::find(names.begin(), names.end(), name);
+            return found == names.end() ? std::string() : files[static_cast<size_t>(found - names.begin())];
         };
         EXPECT_EQ(count("app_launched"), 1) << ::testing::PrintToString(names);
         EXPECT_EQ(count("app_became_active"), 1) << ::testing::PrintToString(names);
         EXPECT_EQ(count("app_terminated"), 1) << ::testing::PrintToString(names);
-        // Becoming active rotated the log, small as it was: its record is in a log on its way to the
-        // service.
-        EXPECT_EQ(std::count(flushed.begin(), flushed.end(), "app_became_active"), 1)
-            << ::testing::PrintToString(flushed);
+        // Becoming active rotated the log, small as it was: its record is in a log closed before the
+        // quit's, on its way to the service, or left for a later launch to send when the quit had begun.
+        EXPECT_NE(fileOf("app_became_active"), fileOf("app_terminated"))
+            << ::testing::PrintToString(names) << ::testing::PrintToString(files);
     }
 }
 
@@ -113,8 +118,8 @@ TEST_F(LifecycleEventsTest, ALaunchWhoseLogReaderWentAwayStillQuitsWholeBySignal
         testsupport::runProgram({KESTRUNE_PROGRAM_PATH}, launch.environment, launch.work,
                                 std::vector<testsupport::ProgramStop>{readerGone, {"", SIGTERM}});
     EXPECT_EQ(run.signal, SIGTERM) << run.err;
-    std::vector<std::string> flushed;
-    const auto names = launch.events(flushed);
+    std::vector<std::string> files;
+    const auto names = launch.events(files);
     EXPECT_EQ(std::count(names.begin(), names.end(), "app_terminated"), 1) << ::testing::PrintToString(names);
 }
 
