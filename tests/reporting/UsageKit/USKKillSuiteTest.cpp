@@ -86,6 +86,10 @@ TEST_P(USKKillSuiteTest, EveryRecordedEventReachesTheServerOnceWhateverTheMoment
     std::mt19937 random(24);
     random.discard(2 * static_cast<unsigned long long>(GetParam()) * kRoundsPerShard);  // two draws a round
     int killed = 0;
+    // A round writes at least six event lines (the launch's own and its five), so a kill at the first to
+    // sixth pass of a line write always comes; how often the staging and upload points are passed depends
+    // on the flush timer and the machine's speed, so of their kills only that there are some is judged.
+    int lineRounds = 0, killedInLine = 0;
     std::vector<bool> roundKilled;       // per round
     std::vector<size_t> roundOfRequest;  // per request received, the round it arrived in
     for (int round = 0; round < kRounds; ++round) {
@@ -96,10 +100,15 @@ TEST_P(USKKillSuiteTest, EveryRecordedEventReachesTheServerOnceWhateverTheMoment
         ASSERT_TRUE(wasKilled || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
             << "round " << round << " " << point << " " << pass << " status " << status;
         killed += wasKilled;
+        if (platform::hasPrefix(point, "write.line.")) {
+            ++lineRounds;
+            killedInLine += wasKilled;
+        }
         roundKilled.push_back(wasKilled);
         roundOfRequest.resize(server.requestCount(), static_cast<size_t>(round));
     }
-    EXPECT_GT(killed, kRounds / 2);
+    EXPECT_EQ(killedInLine, lineRounds);
+    EXPECT_GT(killed - killedInLine, 0) << "no round was killed while staging or uploading";
     // A last run without kills, ending on a flush event, sends everything and leaves nothing.
     const int status = run("none", 0, 3, true);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
