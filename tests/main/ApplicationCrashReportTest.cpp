@@ -312,6 +312,8 @@ struct LongRecord {
     size_t own = 0;
 };
 
+std::multiset<std::string> crashedSessions(const std::vector<LoopbackServer::Request>& uploads);
+
 class ApplicationCrashReportTest : public testsupport::KestruneTest {
 protected:
     void SetUp() override {
@@ -405,14 +407,29 @@ protected:
         const auto done = [&] {
             if (!platform::Files::listDirectory(owed).empty()) return false;
             for (const auto& name : platform::Files::listDirectory(eventsFolder()))
-                if (name[0] != '.' && (name.ends_with(".log") || name.ends_with(".gz") ||
-                                       name.ends_with(".multipartmime")))
+                if (name[0] != '.' &&
+                    (name.ends_with(".log") || name.ends_with(".gz") || name.ends_with(".multipartmime")))
                     return false;
             return true;
         };
         return waitOnFileEvents({owed, eventsFolder()},
-                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE, budget.left(),
-                                done);
+                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE,
+                                budget.left(), done);
+    }
+    // A later launch against a prompt server, run until it has sent everything and quit: the sessions
+    // heading each app_crashed event the server heard from the test's first launch on, and what to say
+    // with a verdict on them (the budget spent, the launch's output).
+    struct CrashesTold {
+        std::multiset<std::string> sessions;
+        std::string said;
+    };
+    CrashesTold crashesToldByALaterLaunch(const WaitBudget& budget, const std::string& name = "later") {
+        server.enqueue(settingsPath(), json(settings(true)));
+        auto later = launch(name);
+        const bool allSent = waitUntilEverythingIsSent(*later, budget);
+        later->quit(budget.left());
+        EXPECT_TRUE(allSent) << "events left unsent" << budget.said() << later->output();
+        return {crashedSessions(waitForRequestsTo(kEventsPath, 0, 0)), budget.said() + later->output()};
     }
     // The name of the one report folder in active that `before` did not hold: the session of the launch
     // that made it.
@@ -966,13 +983,8 @@ TEST_F(ApplicationCrashReportTest, AQuitWhileTheReportIsPreparedCountsTheCrashOn
         ASSERT_TRUE(cost) << "not ended by the signal" << budget.said() << stopped->output();
         expectAPromptQuit(*cost, stopped->output());
     }
-    server.enqueue(settingsPath(), json(settings(true)));
-    auto later = launch("later");
-    const bool allSent = waitUntilEverythingIsSent(*later, budget);
-    later->quit(budget.left());
-    EXPECT_TRUE(allSent) << "events left unsent" << budget.said() << later->output();
-    EXPECT_EQ(crashedSessions(waitForRequestsTo(kEventsPath, 0, 0)), (std::multiset<std::string>{crashed}))
-        << budget.said() << later->output();
+    const auto told = crashesToldByALaterLaunch(budget);
+    EXPECT_EQ(told.sessions, (std::multiset<std::string>{crashed})) << told.said;
 }
 
 // A start-up crash, and the next launch quit before its crash kit takes the report up (a logout just
@@ -994,13 +1006,8 @@ TEST_F(ApplicationCrashReportTest, AQuitBeforeTheReportIsTakenUpLeavesTheCrashTo
         ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
             << budget.said() << quit->output();
     }
-    server.enqueue(settingsPath(), json(settings(true)));
-    auto later = launch("later");
-    const bool allSent = waitUntilEverythingIsSent(*later, budget);
-    later->quit(budget.left());
-    EXPECT_TRUE(allSent) << "events left unsent" << budget.said() << later->output();
-    EXPECT_EQ(crashedSessions(waitForRequestsTo(kEventsPath, 0, 0)), (std::multiset<std::string>{crashed}))
-        << budget.said() << later->output();
+    const auto told = crashesToldByALaterLaunch(budget);
+    EXPECT_EQ(told.sessions, (std::multiset<std::string>{crashed})) << told.said;
 }
 
 // A launch that crashes at every start: each sends its predecessor's report at once and crashes before
@@ -1020,12 +1027,8 @@ TEST_F(ApplicationCrashReportTest, FourStartUpCrashesInARowAreEachCountedOnceUnd
         crashed.insert(session);
     }
     ASSERT_EQ(crashed.size(), 4u);
-    server.enqueue(settingsPath(), json(settings(true)));
-    auto normal = launch("normal");
-    const bool allSent = waitUntilEverythingIsSent(*normal, budget);
-    normal->quit(budget.left());
-    EXPECT_TRUE(allSent) << "events left unsent" << budget.said() << normal->output();
-    EXPECT_EQ(crashedSessions(waitForRequestsTo(kEventsPath, 0, 0)), crashed) << budget.said() << normal->output();
+    const auto told = crashesToldByALaterLaunch(budget, "normal");
+    EXPECT_EQ(told.sessions, crashed) << told.said;
 }
 
 // A quit while an ordinary upload of a crash report waits for a report server that holds its answer, and
