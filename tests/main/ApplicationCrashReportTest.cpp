@@ -312,7 +312,11 @@ struct LongRecord {
     size_t own = 0;
 };
 
-std::multiset<std::string> crashedSessions(const std::vector<LoopbackServer::Request>& uploads);
+std::multiset<std::string> sessionsHeading(const std::vector<LoopbackServer::Request>& uploads,
+                                           const std::string& kind);
+std::multiset<std::string> crashedSessions(const std::vector<LoopbackServer::Request>& uploads) {
+    return sessionsHeading(uploads, "app_crashed");
+}
 
 class ApplicationCrashReportTest : public testsupport::KestruneTest {
 protected:
@@ -503,9 +507,10 @@ std::string eventTextOf(const LoopbackServer::Request& request) {
     return text;
 }
 
-// The session heading each app_crashed event the uploads carried, one entry per event: the metadata line
-// that begins the event's log.
-std::multiset<std::string> crashedSessions(const std::vector<LoopbackServer::Request>& uploads) {
+// The session heading each event of the kind ("app_crashed") the uploads carried, one entry per event: the
+// metadata line that begins the event's log.
+std::multiset<std::string> sessionsHeading(const std::vector<LoopbackServer::Request>& uploads,
+                                           const std::string& kind) {
     std::multiset<std::string> sessions;
     for (const auto& upload : uploads) {
         const std::string type = upload.header("Content-Type").value_or("");
@@ -526,7 +531,7 @@ std::multiset<std::string> crashedSessions(const std::vector<LoopbackServer::Req
                 if (name == "metadata") {
                     const auto json = nlohmann::json::parse(line.substr(third + 1), nullptr, false);
                     session = json.is_object() ? json.value("session_id", "(none)") : "(unreadable)";
-                } else if (name == "app_crashed") {
+                } else if (name == kind) {
                     sessions.insert(session);
                 }
             }
@@ -890,6 +895,7 @@ TEST_F(ApplicationCrashReportTest, AQuitWhileTheUrgentSendWaitsEndsAtOnceAndALat
     }
     const size_t eventsBefore = waitForRequestsTo(kEventsPath, 0, 0).size();
     server.enqueue(reportsPath(), heldJSON());
+    const auto beforeHeld = platform::Files::listDirectory(reportStore() + "/active");
     auto held = launch("held");
     ASSERT_TRUE(server.waitForHeldAnswers(1, budget.left()))
         << "no held send" << budget.said() << held->output();
@@ -902,6 +908,7 @@ TEST_F(ApplicationCrashReportTest, AQuitWhileTheUrgentSendWaitsEndsAtOnceAndALat
     EXPECT_NE(output.find("[CrashKit:Crash:Client] Stopped: the urgent send of"), std::string::npos)
         << output;
     EXPECT_NE(output.find("the rest of the start-up does not run"), std::string::npos) << output;
+    const std::string heldSession = newReportIn(beforeHeld);
     EXPECT_EQ(output.find("Outcome: the settings window is shown"), std::string::npos) << output;
     const auto sent = waitForRequestsTo(reportsPath(), 1, 0);
     EXPECT_EQ(sentBefore, 1u);
@@ -934,6 +941,11 @@ TEST_F(ApplicationCrashReportTest, AQuitWhileTheUrgentSendWaitsEndsAtOnceAndALat
     // the held launch may have recorded it (its analytics kit starts whatever the quit), and the later one
     // finds the report again among those it may tell of.
     EXPECT_EQ(crashedSessions(uploads), (std::multiset<std::string>{crashed}))
+        << budget.said() << output << later->output();
+    // The held launch's own quit, recorded though the quit came before its analytics kit started, reaches
+    // the service too, sent by the later launch under the held launch's session (the later launch's own
+    // quit is recorded after its last send).
+    EXPECT_EQ(sessionsHeading(uploads, "app_terminated"), (std::multiset<std::string>{heldSession}))
         << budget.said() << output << later->output();
 }
 
