@@ -446,15 +446,26 @@ protected:
             }
         return made;
     }
+    // A launch that crashes during its start-up: the session of the report it left in active, or none
+    // (with a failure) when it did not die by a signal or left no one new report.
+    std::string crashAtStartUp(const WaitBudget& budget, const std::string& name = "early") {
+        const auto before = platform::Files::listDirectory(reportStore() + "/active");
+        server.enqueue(settingsPath(), json(settings(true)));
+        auto early = launch(name, {"KESTRUNE_TEST_CRASH=early"});
+        const auto status = early->waitForExit(std::min(kLaunchLimitSeconds, budget.left()));
+        if (!status || !WIFSIGNALED(*status)) {
+            ADD_FAILURE() << "the launch did not crash" << budget.said() << early->output();
+            return "";
+        }
+        const std::string session = newReportIn(before);
+        EXPECT_FALSE(session.empty()) << early->output();
+        return session;
+    }
     // A launch that crashes during its start-up, its record's crashed thread then given `frames` frames.
     void crashAtStartUpWithFrames(size_t frames, const WaitBudget& budget, LongRecord& made) {
-        server.enqueue(settingsPath(), json(settings(true)));
-        auto early = launch("early", {"KESTRUNE_TEST_CRASH=early"});
-        const auto crashed = early->waitForExit(budget.left());
-        ASSERT_TRUE(crashed && WIFSIGNALED(*crashed)) << budget.said() << early->output();
-        const auto reports = platform::Files::listDirectory(reportStore() + "/active");
-        ASSERT_EQ(reports.size(), 1u);
-        made.folder = reportStore() + "/active/" + reports[0];
+        const std::string crashed = crashAtStartUp(budget);
+        ASSERT_FALSE(crashed.empty());
+        made.folder = reportStore() + "/active/" + crashed;
         std::tie(made.bytes, made.own) = lengthenCrashedThread(made.folder + "/signal.crkrecord", frames);
         ASSERT_GE(made.own, 3u) << made.bytes.substr(0, 2000);
     }
@@ -875,13 +886,8 @@ TEST_F(ApplicationCrashReportTest,
 // kit throw them away.
 TEST_F(ApplicationCrashReportTest, AQuitWhileTheUrgentSendWaitsEndsAtOnceAndALaterLaunchSendsTheReport) {
     const WaitBudget budget(kQuitTestBudgetSeconds);
-    server.enqueue(settingsPath(), json(settings(true)));
-    {
-        auto early = launch("early", {"KESTRUNE_TEST_CRASH=early"});
-        const auto status = early->waitForExit(std::min(kLaunchLimitSeconds, budget.left()));
-        ASSERT_TRUE(status && WIFSIGNALED(*status)) << budget.said() << early->output();
-    }
-    const std::string crashed = newReportIn({});
+    const std::string crashed = crashAtStartUp(budget);
+    ASSERT_FALSE(crashed.empty());
     // Events packages of earlier runs, as the kit leaves them when their uploads did not get through.
     const std::string events =
         home() + "/.cache/com.reportkit.data/" + kBundleIdentifier + "/analytics/v2/events";
@@ -1004,13 +1010,7 @@ TEST_F(ApplicationCrashReportTest, AQuitWhileTheReportIsPreparedCountsTheCrashOn
 // launch that crashed. The later launch that tells of the crash heads it with the crashed launch's session.
 TEST_F(ApplicationCrashReportTest, AQuitBeforeTheReportIsTakenUpLeavesTheCrashToItsOwnLaunch) {
     const WaitBudget budget(kQuitTestBudgetSeconds);
-    server.enqueue(settingsPath(), json(settings(true)));
-    {
-        auto early = launch("early", {"KESTRUNE_TEST_CRASH=early"});
-        const auto status = early->waitForExit(std::min(kLaunchLimitSeconds, budget.left()));
-        ASSERT_TRUE(status && WIFSIGNALED(*status)) << budget.said() << early->output();
-    }
-    const std::string crashed = newReportIn({});
+    const std::string crashed = crashAtStartUp(budget);
     ASSERT_FALSE(crashed.empty());
     {
         auto quit = launch("quit", {"KESTRUNE_TEST_QUIT_AT_KIT_START=1"});
@@ -1029,13 +1029,8 @@ TEST_F(ApplicationCrashReportTest, FourStartUpCrashesInARowAreEachCountedOnceUnd
     const WaitBudget budget(kQuitTestBudgetSeconds);
     std::multiset<std::string> crashed;
     for (int i = 0; i < 4; ++i) {
-        const auto before = platform::Files::listDirectory(reportStore() + "/active");
-        server.enqueue(settingsPath(), json(settings(true)));
-        auto early = launch("early-" + std::to_string(i), {"KESTRUNE_TEST_CRASH=early"});
-        const auto status = early->waitForExit(std::min(kLaunchLimitSeconds, budget.left()));
-        ASSERT_TRUE(status && WIFSIGNALED(*status)) << budget.said() << early->output();
-        const std::string session = newReportIn(before);
-        ASSERT_FALSE(session.empty()) << early->output();
+        const std::string session = crashAtStartUp(budget, "early-" + std::to_string(i));
+        ASSERT_FALSE(session.empty());
         crashed.insert(session);
     }
     ASSERT_EQ(crashed.size(), 4u);
